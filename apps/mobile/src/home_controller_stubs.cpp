@@ -5,6 +5,7 @@
 #include "account_client.h"
 #include "errors.h"
 #include "home_controller.h"
+#include "l10n.h"
 #include "mesh_device.h"
 
 #define TARNEL_STUB [[gnu::weak]]
@@ -64,9 +65,12 @@ TARNEL_STUB QString MeshHomePageState::deviceNameShown() const {
 }
 TARNEL_STUB bool MeshHomePageState::sshEnabledFor(const MeshDevice&) const { return false; }
 TARNEL_STUB int MeshHomePageState::sshTargetScore(const MeshDevice&) const { return 0; }
-TARNEL_STUB MeshDevice MeshHomePageState::sshTargetDevice() const { return {}; }
+TARNEL_STUB MeshDevice MeshHomePageState::sshTargetDevice() const {
+  return MeshDevice({}, L::t(QStringLiteral("Sin servidor disponible")), QStringLiteral("-"),
+                    QStringLiteral("-"), false, false, {}, {}, std::nullopt);
+}
 TARNEL_STUB QString MeshHomePageState::sshHost(const MeshDevice& device) const {
-  return device.ip;
+  return device.ip();
 }
 TARNEL_STUB QString MeshHomePageState::effectiveSSHUser() const {
   return sshUserController_->text();
@@ -80,7 +84,7 @@ TARNEL_STUB QCoro::Task<> MeshHomePageState::copySSH(MeshDevice) { co_return; }
 TARNEL_STUB QCoro::Task<> MeshHomePageState::renameThisDevice() { co_return; }
 TARNEL_STUB QCoro::Task<> MeshHomePageState::removeDevice(MeshDevice) { co_return; }
 
-// ---- Records and client of other modules (account_client.cpp, mesh_device.cpp) ---------------
+// ---- Records and client of the account service (account_client.cpp) --------------------------
 // Until the transport lands, every call of the client fails with a clear error.
 namespace {
 [[noreturn]] void clientMissing() {
@@ -133,14 +137,5 @@ TARNEL_STUB QCoro::Task<> AccountApiClient::deleteAccount(QString) const {
   clientMissing();
   co_return;
 }
-
-TARNEL_STUB MeshDevice MeshDevice::fromJson(const nlohmann::ordered_json&) {
-  MeshDevice device;
-  device.id = device.name = device.ip = device.dnsName = QStringLiteral("-");
-  return device;
-}
-TARNEL_STUB QString MeshDevice::systemLabel() const { return os; }
-TARNEL_STUB QString MeshDevice::subtitle() const { return ip; }
-TARNEL_STUB DeviceIcon MeshDevice::icon() const { return DeviceIcon::generic; }
 
 }  // namespace tarnel

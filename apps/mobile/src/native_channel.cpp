@@ -1,5 +1,7 @@
 #include "native_channel.h"
 
+#include <QLocale>
+#include <QStringList>
 #include <coroutine>
 #include <optional>
 #include <utility>
