@@ -1,10 +1,10 @@
 // A filled, dense text field: field fill, radius 11, no line until focused, then an accent
 // line of 1.5. The label sits inside the field and floats above the text when needed.
 import QtQuick
-import QtQuick.Controls.Basic
+import QtQuick.Controls.Basic as T
 import Tarnel.Mobile
 
-TextField {
+T.TextField {
     id: root
 
     property string label
