@@ -1,21 +1,12 @@
 // The transient message: floats above the content at the bottom, field fill, foreground
-// text, radius 12. `show(text)` replaces what is shown; it hides after `duration`.
+// text, radius 12. What is shown and for how long is the home controller's toast queue.
 import QtQuick
-import QtQuick.Controls.Basic
 import Tarnel.Mobile
 
 Rectangle {
     id: root
 
-    property int duration: 4000
     property string text
-
-    function show(message) {
-        text = message;
-        shown = true;
-        timer.restart();
-    }
-
     property bool shown: false
 
     visible: opacity > 0
@@ -36,11 +27,5 @@ Rectangle {
         text: root.text
         color: Theme.superficies.foreground
         lineasBase: 2
-    }
-
-    Timer {
-        id: timer
-        interval: root.duration
-        onTriggered: root.shown = false
     }
 }

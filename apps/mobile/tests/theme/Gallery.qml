@@ -113,7 +113,8 @@ Rectangle {
         anchors.horizontalCenter: parent.horizontalCenter
         anchors.bottomMargin: 16
         width: 420
-        Component.onCompleted: show("Copiado: SSH")
+        text: "Copiado: SSH"
+        shown: true
     }
     BottomNavBar {
         anchors.bottom: parent.bottom
