@@ -48,6 +48,14 @@ QString textOr(const EncodableValue* value, const QString& fallback) {
   return value ? textForm(*value) : fallback;
 }
 
+// The argument of "openURL". Built outside the co_await: GCC 12 miscompiles brace-initialised
+// maps inside a coroutine's await expression.
+EncodableValue urlArgument(const QString& url) {
+  EncodableMap map;
+  map.emplace(EncodableValue("url"), EncodableValue(url.toStdString()));
+  return map;
+}
+
 }  // namespace
 
 QCoro::Task<EncodableValue> MeshHomePageState::callNative(QString method,
@@ -172,8 +180,7 @@ QCoro::Task<> MeshHomePageState::copyDiagnostics() {
 
 QCoro::Task<> MeshHomePageState::openExternalURL(QString url) {
   try {
-    co_await callNative(QStringLiteral("openURL"),
-                        EncodableMap{{EncodableValue("url"), EncodableValue(url.toStdString())}});
+    co_await callNative(QStringLiteral("openURL"), urlArgument(url));
   } catch (const PlatformException&) {
   } catch (const MissingPluginException&) {
   }
@@ -210,9 +217,7 @@ QCoro::Task<> MeshHomePageState::handleDeepLink(QString text) {
   if (!tunnelReady_) co_await connectVPN();
   if (!mounted_ || !tunnelReady_ || !link->callbackUrl) co_return;
   try {
-    co_await callNative(QStringLiteral("openURL"),
-                        EncodableMap{{EncodableValue("url"),
-                                      EncodableValue(link->callbackUrl->toString().toStdString())}});
+    co_await callNative(QStringLiteral("openURL"), urlArgument(link->callbackUrl->toString()));
   } catch (...) {
     // An error answer is ignored; anything else ends the handling, which ends here anyway.
   }
