@@ -8,6 +8,7 @@
 //   resize WIDTH HEIGHT             outer size of the host's window, then the view's fit
 //   hook                            a message that the view's top-level hook consumes
 //   fontchange                      WM_FONTCHANGE to the host's window
+//   theme light|dark                the user's app theme, then the colour-change message
 #include <windows.h>
 
 #include <cstdio>
@@ -96,6 +97,8 @@ Step parseStep(const std::string& line) {
   } else if (kind == "resize") {
     std::istringstream numbers(rest);
     numbers >> step.width >> step.height;
+  } else if (kind == "theme") {
+    step.text = rest;
   } else if (kind != "hook" && kind != "fontchange") {
     throw std::runtime_error("unknown step: " + line);
   }
@@ -167,6 +170,13 @@ void runSteps() {
       log("app: hook message answered " + std::to_string(SendMessageW(root(), message, 0, 0)));
     } else if (step.kind == "fontchange") {
       SendMessageW(root(), WM_FONTCHANGE, 0, 0);
+    } else if (step.kind == "theme") {
+      const DWORD light = step.text == "light" ? 1 : 0;
+      RegSetKeyValueW(HKEY_CURRENT_USER,
+                      L"Software\\Microsoft\\Windows\\CurrentVersion\\Themes\\Personalize",
+                      L"AppsUseLightTheme", REG_DWORD, &light, sizeof(light));
+      log("app: app theme " + step.text);
+      SendMessageW(root(), WM_DWMCOLORIZATIONCOLORCHANGED, 0, 0);
     }
   }
   log("app: closing the window");
@@ -180,6 +190,9 @@ void onFrame(void*, int) {
   GetWindowRect(root(), &outer);
   log("app: window at " + std::to_string(outer.left) + "," + std::to_string(outer.top) + " size " +
       std::to_string(outer.right - outer.left) + "x" + std::to_string(outer.bottom - outer.top));
+  RECT client{};
+  GetClientRect(root(), &client);
+  log("app: client area " + std::to_string(client.right) + "x" + std::to_string(client.bottom));
   log("app: the view " + viewFit());
   log(std::string("app: keyboard focus ") + (GetFocus() == view() ? "on the view" : "elsewhere"));
   runSteps();

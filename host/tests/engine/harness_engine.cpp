@@ -223,7 +223,7 @@ int tarnel_engine_run(TarnelEngine*) {
 TarnelViewController* tarnel_view_controller_create(int width, int height, TarnelEngine* engine) {
   auto controller = std::make_unique<TarnelViewController>();
   controller->engine.reset(engine);
-  logLine("engine: view " + std::to_string(width) + "x" + std::to_string(height));
+  logLine("engine: view made at " + std::to_string(width) + "x" + std::to_string(height));
 
   engine->applicationModule = LoadLibraryW(engine->applicationLibrary.c_str());
   if (!engine->applicationModule || !createViewWindow(engine, width, height)) {
