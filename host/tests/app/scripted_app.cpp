@@ -9,6 +9,8 @@
 //   hook                            a message that the view's top-level hook consumes
 //   fontchange                      WM_FONTCHANGE to the host's window
 //   theme light|dark                the user's app theme, then the colour-change message
+//   dpichange L T R B               WM_DPICHANGED suggesting that rectangle, then the geometry
+//   activate                        focus on the host's window, then WM_ACTIVATE to it
 #include <windows.h>
 
 #include <cstdio>
@@ -37,6 +39,7 @@ struct Step {
   Bytes message;
   int width = 0;
   int height = 0;
+  RECT rect{};
 };
 
 struct App {
@@ -97,9 +100,12 @@ Step parseStep(const std::string& line) {
   } else if (kind == "resize") {
     std::istringstream numbers(rest);
     numbers >> step.width >> step.height;
+  } else if (kind == "dpichange") {
+    std::istringstream numbers(rest);
+    numbers >> step.rect.left >> step.rect.top >> step.rect.right >> step.rect.bottom;
   } else if (kind == "theme") {
     step.text = rest;
-  } else if (kind != "hook" && kind != "fontchange") {
+  } else if (kind != "hook" && kind != "fontchange" && kind != "activate") {
     throw std::runtime_error("unknown step: " + line);
   }
   return step;
@@ -145,6 +151,17 @@ std::string viewFit() {
   return EqualRect(&client, &viewArea) ? "fills the client area" : "does not fill the client area";
 }
 
+void logGeometry() {
+  RECT outer{};
+  GetWindowRect(root(), &outer);
+  log("app: window at " + std::to_string(outer.left) + "," + std::to_string(outer.top) + " size " +
+      std::to_string(outer.right - outer.left) + "x" + std::to_string(outer.bottom - outer.top));
+}
+
+void logFocus() {
+  log(std::string("app: keyboard focus ") + (GetFocus() == view() ? "on the view" : "elsewhere"));
+}
+
 void runSteps();
 
 void onReply(const std::uint8_t* data, std::size_t size, void*) {
@@ -170,6 +187,14 @@ void runSteps() {
       log("app: hook message answered " + std::to_string(SendMessageW(root(), message, 0, 0)));
     } else if (step.kind == "fontchange") {
       SendMessageW(root(), WM_FONTCHANGE, 0, 0);
+    } else if (step.kind == "dpichange") {
+      RECT suggested = step.rect;
+      SendMessageW(root(), WM_DPICHANGED, MAKEWPARAM(144, 144), reinterpret_cast<LPARAM>(&suggested));
+      logGeometry();
+    } else if (step.kind == "activate") {
+      SetFocus(root());
+      SendMessageW(root(), WM_ACTIVATE, WA_ACTIVE, 0);
+      logFocus();
     } else if (step.kind == "theme") {
       const DWORD light = step.text == "light" ? 1 : 0;
       RegSetKeyValueW(HKEY_CURRENT_USER,
@@ -186,15 +211,12 @@ void runSteps() {
 void onFrame(void*, int) {
   if (gApp.started) return;
   gApp.started = true;
-  RECT outer{};
-  GetWindowRect(root(), &outer);
-  log("app: window at " + std::to_string(outer.left) + "," + std::to_string(outer.top) + " size " +
-      std::to_string(outer.right - outer.left) + "x" + std::to_string(outer.bottom - outer.top));
+  logGeometry();
   RECT client{};
   GetClientRect(root(), &client);
   log("app: client area " + std::to_string(client.right) + "x" + std::to_string(client.bottom));
   log("app: the view " + viewFit());
-  log(std::string("app: keyboard focus ") + (GetFocus() == view() ? "on the view" : "elsewhere"));
+  logFocus();
   runSteps();
 }
 
