@@ -2,7 +2,6 @@
 // honestly meanwhile: no stored consent, no stored sessions, no native VPN side, no devices.
 // They are weak symbols: a concern's real definition replaces them at link time. Each
 // concern deletes its block here when it implements it.
-#include "account_client.h"
 #include "errors.h"
 #include "home_controller.h"
 #include "l10n.h"
@@ -11,27 +10,6 @@
 #define TARNEL_STUB [[gnu::weak]]
 
 namespace tarnel {
-
-// ---- VPN channel client, deep links, data consent (home_controller_vpn.cpp) -------------------
-TARNEL_STUB QCoro::Task<bool> MeshHomePageState::readConsent() { co_return false; }
-TARNEL_STUB QCoro::Task<> MeshHomePageState::vpnStatus() { co_return; }
-TARNEL_STUB QString MeshHomePageState::vpnStatusLabel(const QString& status, bool, bool, bool) {
-  return status;
-}
-TARNEL_STUB QString MeshHomePageState::vpnDebugLabel(
-    const std::optional<channels::EncodableMap>&) {
-  return {};
-}
-TARNEL_STUB QCoro::Task<> MeshHomePageState::connectVPN() { co_return; }
-TARNEL_STUB QCoro::Task<> MeshHomePageState::disconnectVPN() { co_return; }
-TARNEL_STUB QCoro::Task<> MeshHomePageState::resetVPN() { co_return; }
-TARNEL_STUB QCoro::Task<> MeshHomePageState::copyDiagnostics() { co_return; }
-TARNEL_STUB QCoro::Task<> MeshHomePageState::openExternalURL(QString) { co_return; }
-TARNEL_STUB QCoro::Task<> MeshHomePageState::drainPendingDeepLink() { co_return; }
-TARNEL_STUB QCoro::Task<> MeshHomePageState::handleDeepLink(QString) { co_return; }
-TARNEL_STUB QCoro::Task<> MeshHomePageState::acceptConsent() { co_return; }
-TARNEL_STUB void MeshHomePageState::deferConsent() {}
-TARNEL_STUB QCoro::Task<> MeshHomePageState::showConsentScreen() { co_return; }
 
 // ---- Accounts, sessions, synced preferences (home_controller_accounts.cpp) --------------------
 TARNEL_STUB QCoro::Task<Json> MeshHomePageState::readSessions() { co_return Json::object(); }
@@ -83,59 +61,5 @@ TARNEL_STUB QCoro::Task<> MeshHomePageState::copyHost(MeshDevice) { co_return; }
 TARNEL_STUB QCoro::Task<> MeshHomePageState::copySSH(MeshDevice) { co_return; }
 TARNEL_STUB QCoro::Task<> MeshHomePageState::renameThisDevice() { co_return; }
 TARNEL_STUB QCoro::Task<> MeshHomePageState::removeDevice(MeshDevice) { co_return; }
-
-// ---- Records and client of the account service (account_client.cpp) --------------------------
-// Until the transport lands, every call of the client fails with a clear error.
-namespace {
-[[noreturn]] void clientMissing() {
-  throw NetworkException(QStringLiteral("the account service client is not built in yet"));
-}
-}  // namespace
-
-TARNEL_STUB AccountProfile AccountProfile::fromJson(const Json&) { return {}; }
-TARNEL_STUB SyncedPreferences SyncedPreferences::fromJson(const Json&) { return {}; }
-TARNEL_STUB Json SyncedPreferences::toJson() const { return Json::object(); }
-TARNEL_STUB AccountApiClient::AccountApiClient(QString baseUrl, QString tlsPin)
-    : baseUrl_(std::move(baseUrl)), tlsPin_(std::move(tlsPin)) {}
-TARNEL_STUB QCoro::Task<std::vector<Json>> AccountApiClient::nodes(QString) const {
-  clientMissing();
-  co_return {};
-}
-TARNEL_STUB QCoro::Task<AccountProfile> AccountApiClient::me(QString) const {
-  clientMissing();
-  co_return {};
-}
-TARNEL_STUB QCoro::Task<SyncedPreferences> AccountApiClient::preferences(QString) const {
-  clientMissing();
-  co_return {};
-}
-TARNEL_STUB QCoro::Task<SyncedPreferences> AccountApiClient::savePreferences(
-    QString, SyncedPreferences) const {
-  clientMissing();
-  co_return {};
-}
-TARNEL_STUB QCoro::Task<> AccountApiClient::requestOTP(QString) const { clientMissing(); co_return; }
-TARNEL_STUB QCoro::Task<AccountSessionBundle> AccountApiClient::verifyOTP(QString, QString,
-                                                                          QString) const {
-  clientMissing();
-  co_return {};
-}
-TARNEL_STUB QCoro::Task<QString> AccountApiClient::createEnrollmentKey(QString) const {
-  clientMissing();
-  co_return {};
-}
-TARNEL_STUB QCoro::Task<> AccountApiClient::renameNode(QString, QString, QString) const {
-  clientMissing();
-  co_return;
-}
-TARNEL_STUB QCoro::Task<> AccountApiClient::deleteNode(QString, QString) const {
-  clientMissing();
-  co_return;
-}
-TARNEL_STUB QCoro::Task<> AccountApiClient::logout(QString) const { clientMissing(); co_return; }
-TARNEL_STUB QCoro::Task<> AccountApiClient::deleteAccount(QString) const {
-  clientMissing();
-  co_return;
-}
 
 }  // namespace tarnel
