@@ -4,6 +4,7 @@
 #include <QCoroTask>
 #include <QString>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <vector>
 
 namespace tarnel {
@@ -58,8 +59,23 @@ class AccountApiClient {
   QCoro::Task<> deleteAccount(QString token) const;
 
  private:
+  // One exchange: the decoded answer object of a 2xx, else AccountApiException.
+  QCoro::Task<Json> request(QByteArray method, QString path, std::optional<Json> body = std::nullopt,
+                            QString token = {}) const;
+
   QString baseUrl_;
   QString tlsPin_;
 };
 
+namespace detail {
+
+// An object stays as it is; any other value becomes an empty object.
+Json map(const Json& value);
+// The value under `key` as text: strings unchanged, numbers and booleans in JSON form,
+// missing or null -> empty.
+QString jsonText(const Json& object, const char* key);
+// Percent-encodes all but A-Z a-z 0-9 - _ . ! ~ * ' ( ), as %XX of the UTF-8 bytes.
+QString encodeUriComponent(const QString& text);
+
+}  // namespace detail
 }  // namespace tarnel

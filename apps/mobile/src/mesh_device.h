@@ -1,36 +1,101 @@
 // One node of the account's mesh, as read from the account service's node objects.
 #pragma once
 
-#include <QDateTime>
 #include <QString>
+#include <QStringList>
+#include <chrono>
 #include <nlohmann/json.hpp>
 #include <optional>
 
 namespace tarnel {
 
-// The seven kinds of device icon; the views map each to a glyph.
-enum class DeviceIcon { windows, apple, phone, android, linux, server, generic };
+// A point in time in UTC, to the microsecond.
+using Instant = std::chrono::sys_time<std::chrono::microseconds>;
 
+Instant currentInstant();
+
+// The seven kinds of device picture, named after the glyph each stands for.
+enum class DeviceIcon {
+  phoneIphone,     // iOS
+  tabletMac,       // iPadOS
+  laptopMac,       // macOS
+  phoneAndroid,    // Android
+  desktopWindows,  // Windows
+  dns,             // Linux
+  devicesOther,    // anything else
+};
+
+// The glyph name of an icon kind ("phone_iphone", "dns", ...), for the views.
+QString iconGlyph(DeviceIcon icon);
+
+// An immutable record; a changed entry is a new record. "-" marks a missing id, name, ip or
+// dnsName, the empty text a missing os or osVersion.
 class MeshDevice {
  public:
-  // "-" marks a missing id, name, ip or dnsName; the empty text a missing os or osVersion.
-  QString id;
-  QString name;
-  QString ip;
-  QString dnsName;
-  bool approved = false;
-  bool online = false;
-  QString os;
-  QString osVersion;
-  std::optional<QDateTime> lastSeen;
+  MeshDevice(QString id, QString name, QString ip, QString dnsName, bool approved, bool online,
+             QString os, QString osVersion, std::optional<Instant> lastSeen);
 
-  static MeshDevice fromJson(const nlohmann::ordered_json& object);
+  // Never fails: unusable values become placeholders. `now` decides `online`.
+  static MeshDevice fromJson(const nlohmann::ordered_json& object, Instant now = currentInstant());
+
+  const QString& id() const { return id_; }
+  const QString& name() const { return name_; }
+  const QString& ip() const { return ip_; }
+  const QString& dnsName() const { return dnsName_; }
+  bool approved() const { return approved_; }
+  bool online() const { return online_; }
+  const QString& os() const { return os_; }
+  const QString& osVersion() const { return osVersion_; }
+  const std::optional<Instant>& lastSeen() const { return lastSeen_; }
+
+  // The same record with another `online`.
+  MeshDevice withOnline(bool online) const;
 
   QString systemLabel() const;
   QString subtitle() const;
   DeviceIcon icon() const;
 
+  // Shared by the device views for addresses that come from elsewhere.
+  static QString normalizeMeshHost(const QString& text);
+  static bool isMeshHost(const QString& text);
+
   bool operator==(const MeshDevice&) const = default;
+
+ private:
+  QString id_;
+  QString name_;
+  QString ip_;
+  QString dnsName_;
+  bool approved_;
+  bool online_;
+  QString os_;
+  QString osVersion_;
+  std::optional<Instant> lastSeen_;
 };
+
+namespace detail {
+
+// Both ends stripped of Unicode white space and the byte-order mark.
+QString trimText(const QString& text);
+
+// The first value under `keys` whose text form is not empty, or "-".
+QString firstString(const nlohmann::ordered_json& object, std::initializer_list<const char*> keys);
+// The first JSON boolean under `keys`, or false.
+bool firstBool(const nlohmann::ordered_json& object, std::initializer_list<const char*> keys);
+
+// An ISO 8601 date with optional time and zone; no zone means this machine's local time.
+std::optional<Instant> parseIsoInstant(const QString& text);
+// Seen at most two minutes before `now` (and not after it).
+bool recentlySeen(const QString& text, Instant now);
+
+// The integer reading of an address part: blanks around, a sign, decimal or "0x" hexadecimal.
+std::optional<long long> parseLenientInt(const QString& text);
+
+QString sanitizeDNSLabel(const QString& label);
+QString normalizeDNSHost(const QString& text);
+QString meshDNSName(const QString& text);
+QString normalizeDNSName(const QString& text);
+
+}  // namespace detail
 
 }  // namespace tarnel

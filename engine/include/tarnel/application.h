@@ -6,16 +6,24 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QtGlobal>
 
 #include "tarnel/channels/binary_messenger.h"
 
 class QQmlEngine;
 class QQuickWindow;
 
+// PlatformSettings' meta-object lives in the engine library; the application links it.
+#if defined(TARNEL_ENGINE_BUILD)
+#  define TARNEL_ENGINE_CLASS Q_DECL_EXPORT
+#else
+#  define TARNEL_ENGINE_CLASS Q_DECL_IMPORT
+#endif
+
 namespace tarnel {
 
 // The platform's light/dark choice, text scale and locale, kept current by the engine.
-class PlatformSettings : public QObject {
+class TARNEL_ENGINE_CLASS PlatformSettings : public QObject {
   Q_OBJECT
   Q_PROPERTY(bool dark READ dark NOTIFY changed)
   Q_PROPERTY(double textScale READ textScale NOTIFY changed)

@@ -82,7 +82,8 @@ TARNEL_ENGINE_API bool tarnel_view_controller_handle_top_level_message(
     intptr_t lparam, intptr_t* result);
 /* Win32: the view's HWND, to be embedded as a child. Elsewhere: the native window id. */
 TARNEL_ENGINE_API void* tarnel_view_native_window(TarnelView* view);
-/* Hosts that show the view as their own top-level window (Linux). */
+/* Hosts that show the view as their own top-level window (Linux). The window is mapped at
+ * once but stays transparent until its first frame is drawn, so it never appears blank. */
 TARNEL_ENGINE_API void tarnel_view_set_title(TarnelView* view, const char* title_utf8);
 TARNEL_ENGINE_API void tarnel_view_show(TarnelView* view);
 

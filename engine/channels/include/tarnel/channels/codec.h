@@ -12,16 +12,21 @@
 //   tag 5   double        8 bytes, IEEE 754 binary64
 //   tag 6   string        size, then that many bytes of UTF-8 (validated on decode)
 //   tag 7   list          size (element count), then the elements
-//   tag 8   map           size (entry count), then key and value for each entry
+//   tag 8   map           size (entry count), then key and value for each entry; a key may
+//                         occur only once
 //   size    := u32 (4 bytes). A size may never promise more bytes than remain in the input,
 //              counting one byte per list element and two per map entry, so a hostile size
 //              cannot make the decoder allocate more than the input justifies.
-//   Nesting deeper than kMaxDepth is an error.
+//   Containers nested more than kMaxDepth deep are an error.
 //
 // Method call:       value string (method name), value (argument)  — two values back to back
 // Success envelope:  byte 0, value (result)
 // Error envelope:    byte 1, value string (code), value string-or-null (message), value (details)
 // Not implemented:   the empty reply (zero bytes), also what a channel without handler yields.
+//
+// Strings must hold UTF-8: the encoder writes them as they are, and the decoder refuses the
+// whole message when one is not well-formed (overlong forms, surrogates and code points above
+// U+10FFFF included).
 #pragma once
 
 #include <cstddef>
@@ -29,6 +34,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -46,8 +52,14 @@ class DecodeError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// Whether text is well-formed UTF-8, by the rule the decoder applies to strings.
+bool isValidUtf8(std::string_view text);
+
 Bytes encodeMessage(const EncodableValue& value);
 EncodableValue decodeMessage(const std::uint8_t* data, std::size_t size);  // throws DecodeError
+inline EncodableValue decodeMessage(const Bytes& bytes) {
+  return decodeMessage(bytes.data(), bytes.size());
+}
 
 struct MethodCall {
   std::string method;
@@ -67,11 +79,17 @@ using MethodResponse = std::variant<MethodSuccess, MethodError, MethodNotImpleme
 
 Bytes encodeMethodCall(const MethodCall& call);
 MethodCall decodeMethodCall(const std::uint8_t* data, std::size_t size);  // throws DecodeError
+inline MethodCall decodeMethodCall(const Bytes& bytes) {
+  return decodeMethodCall(bytes.data(), bytes.size());
+}
 
 Bytes encodeSuccessEnvelope(const EncodableValue& value);
 Bytes encodeErrorEnvelope(const std::string& code, const std::optional<std::string>& message,
                           const EncodableValue& details);
 // Zero bytes decode as MethodNotImplemented; anything malformed throws DecodeError.
 MethodResponse decodeEnvelope(const std::uint8_t* data, std::size_t size);
+inline MethodResponse decodeEnvelope(const Bytes& bytes) {
+  return decodeEnvelope(bytes.data(), bytes.size());
+}
 
 }  // namespace tarnel::channels

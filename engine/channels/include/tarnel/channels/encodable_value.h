@@ -2,6 +2,7 @@
 // maps with keys of any value kind. Standard library only, so that the Windows host can use it.
 #pragma once
 
+#include <compare>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -46,12 +47,12 @@ class EncodableValue : public EncodableVariant {
     return false;
   }
 
-  // Variant ordering gives maps a total order over keys of mixed kinds.
-  friend bool operator<(const EncodableValue& a, const EncodableValue& b) {
-    return static_cast<const EncodableVariant&>(a) < static_cast<const EncodableVariant&>(b);
-  }
+  // A total order over values of mixed kinds: first by kind, then by content. Unlike plain
+  // double comparison it stays a valid map ordering for NaN (all NaNs are equal and sort after
+  // every number), so a received map can never break its own ordering.
+  friend std::weak_ordering operator<=>(const EncodableValue& a, const EncodableValue& b);
   friend bool operator==(const EncodableValue& a, const EncodableValue& b) {
-    return static_cast<const EncodableVariant&>(a) == static_cast<const EncodableVariant&>(b);
+    return (a <=> b) == 0;
   }
 };
 

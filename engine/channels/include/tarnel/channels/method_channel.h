@@ -3,6 +3,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "tarnel/channels/binary_messenger.h"
@@ -26,6 +27,8 @@ class MethodResult {
   bool answered() const { return !reply_; }
 
  private:
+  void answer(Bytes envelope);
+
   BinaryMessenger::Reply reply_;
 };
 
@@ -39,11 +42,12 @@ class MethodChannel {
   const std::string& name() const { return name_; }
 
   // Replaces the channel's handler; an empty handler removes it. A message that is not a
-  // method call is answered "not implemented" without reaching the handler.
+  // method call is answered "not implemented" without reaching the handler. The handler stays
+  // registered with the messenger after this object is gone, until it is replaced or removed.
   void setMethodCallHandler(Handler handler);
 
   // A reply that is absent or cannot be decoded arrives as MethodNotImplemented or as a
-  // MethodError with code "decode_error" respectively.
+  // MethodError with code "decode_error" respectively. onResponse may be empty.
   void invokeMethod(const std::string& method, const EncodableValue& arguments,
                     ResponseHandler onResponse);
 

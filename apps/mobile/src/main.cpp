@@ -1,0 +1,42 @@
+// The application library's entry point: the engine calls it once with its QML engine,
+// window, messenger and platform settings.
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QUrl>
+
+#include "home_controller.h"
+#include "l10n.h"
+#include "theme.h"
+#include "tarnel/application.h"
+
+extern "C" Q_DECL_EXPORT bool tarnel_application_main(tarnel::ApplicationContext* context) {
+  static_assert(std::is_same_v<decltype(&tarnel_application_main), TarnelApplicationMain>);
+  if (!context || !context->qmlEngine || !context->window) return false;
+
+  if (context->platform) tarnel::L::setPlatformLocale(context->platform->localeName());
+  tarnel::MeshHomePageState::setEnvironment(context->messenger, context->platform);
+  tarnel::Theme::instance()->follow(context->platform);
+
+  QQmlEngine& engine = *context->qmlEngine;
+  // Qt 6.4 does not search the module's resource prefix by itself.
+  engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+
+  QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/qt/qml/Tarnel/Mobile/qml/TarnelMobileApp.qml")));
+  if (component.isError()) {
+    qWarning().noquote() << component.errorString();
+    return false;
+  }
+  QObject* object = component.beginCreate(engine.rootContext());
+  auto* root = qobject_cast<QQuickItem*>(object);
+  if (!root) {
+    delete object;
+    return false;
+  }
+  // The window's content item owns the root, so anchors and the window's lifetime apply.
+  root->setParent(context->window->contentItem());
+  root->setParentItem(context->window->contentItem());
+  component.completeCreate();
+  return true;
+}

@@ -1,0 +1,49 @@
+#include "engine.h"
+
+#include <QGuiApplication>
+
+#include "renderer.h"
+
+namespace tarnel::engine {
+
+bool Engine::startRuntime() {
+  if (QCoreApplication::instance() != nullptr)
+    return qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr;
+  // Qt keeps argc and argv for the application's lifetime; the host's own arguments are the
+  // entry point's, not Qt's.
+  static int argc = 1;
+  static char name[] = "tarnel";
+  static char* argv[] = {name, nullptr};
+  // Started once and never destroyed: Qt cannot start a second application object.
+  new QGuiApplication(argc, argv);
+  QGuiApplication::setQuitOnLastWindowClosed(true);
+  chooseRenderer();
+  return true;
+}
+
+Engine::Engine(LaunchSettings settings) : settings_(std::move(settings)) {}
+
+TarnelPluginRegistrar* Engine::registrar(const std::string& pluginName) {
+  auto& slot = registrars_[pluginName];
+  if (!slot) slot = std::make_unique<TarnelPluginRegistrar>(TarnelPluginRegistrar{messenger_.handle()});
+  return slot.get();
+}
+
+void Engine::setNextFrameCallback(void (*callback)(void*), void* userData) {
+  nextFrame_ = callback;
+  nextFrameData_ = userData;
+}
+
+void Engine::frameDrawn() {
+  frameSeen_ = true;
+  // Taken before the call: the callback runs once even if it sets a new one.
+  void (*callback)(void*) = nextFrame_;
+  void* userData = nextFrameData_;
+  nextFrame_ = nullptr;
+  nextFrameData_ = nullptr;
+  if (callback != nullptr) callback(userData);
+}
+
+int Engine::run() { return QGuiApplication::exec(); }
+
+}  // namespace tarnel::engine

@@ -1,0 +1,165 @@
+#include "system_platform_settings.h"
+
+#include <QLocale>
+#include <QtGlobal>
+
+#if defined(_WIN32)
+#  include <windows.h>
+#else
+#  include <QDBusConnection>
+#  include <QDBusMessage>
+#  include <QDBusReply>
+#  include <QDBusVariant>
+#endif
+
+namespace tarnel::engine {
+
+namespace detail {
+
+#if !defined(_WIN32)
+constexpr auto kPortalService = "org.freedesktop.portal.Desktop";
+constexpr auto kPortalPath = "/org/freedesktop/portal/desktop";
+constexpr auto kPortalSettings = "org.freedesktop.portal.Settings";
+constexpr auto kAppearance = "org.freedesktop.appearance";
+constexpr auto kColorScheme = "color-scheme";
+constexpr auto kInterface = "org.gnome.desktop.interface";
+constexpr auto kTextScaling = "text-scaling-factor";
+// A portal that does not answer at once must not hold up the first frame for long.
+constexpr int kPortalTimeoutMs = 500;
+
+// The portal wraps values in one or two variants depending on its version.
+QVariant unwrap(QVariant value) {
+  while (value.metaType() == QMetaType::fromType<QDBusVariant>())
+    value = qvariant_cast<QDBusVariant>(value).variant();
+  return value;
+}
+
+std::optional<QVariant> readPortal(const QString& group, const QString& key) {
+  QDBusConnection bus = QDBusConnection::sessionBus();
+  if (!bus.isConnected()) return std::nullopt;
+  QDBusMessage call = QDBusMessage::createMethodCall(kPortalService, kPortalPath,
+                                                     kPortalSettings, QStringLiteral("Read"));
+  call << group << key;
+  const QDBusMessage reply = bus.call(call, QDBus::Block, kPortalTimeoutMs);
+  if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+    return std::nullopt;
+  return unwrap(reply.arguments().constFirst());
+}
+
+// color-scheme: 0 no preference, 1 dark, 2 light.
+bool isDarkScheme(const QVariant& value) { return value.toUInt() == 1; }
+#endif
+
+#if defined(_WIN32)
+std::optional<DWORD> readUserDword(const wchar_t* key, const wchar_t* name) {
+  DWORD value = 0;
+  DWORD size = sizeof(value);
+  if (RegGetValueW(HKEY_CURRENT_USER, key, name, RRF_RT_REG_DWORD, nullptr, &value, &size) !=
+      ERROR_SUCCESS)
+    return std::nullopt;
+  return value;
+}
+#endif
+
+std::optional<double> positiveNumber(const QByteArray& text) {
+  bool ok = false;
+  const double value = text.toDouble(&ok);
+  if (!ok || !(value > 0)) return std::nullopt;
+  return value;
+}
+
+}  // namespace detail
+
+SystemPlatformSettings::SystemPlatformSettings(QObject* parent) : PlatformSettings(parent) {
+  const QByteArray scheme = qgetenv("TARNEL_COLOR_SCHEME").trimmed().toLower();
+  if (scheme == "dark") darkOverride_ = true;
+  if (scheme == "light") darkOverride_ = false;
+  textScaleOverride_ = detail::positiveNumber(qgetenv("TARNEL_TEXT_SCALE"));
+  localeOverride_ = qEnvironmentVariable("TARNEL_LOCALE").trimmed();
+
+#if !defined(_WIN32)
+  if (!darkOverride_ || !textScaleOverride_) {
+    QDBusConnection::sessionBus().connect(
+        detail::kPortalService, detail::kPortalPath, detail::kPortalSettings,
+        QStringLiteral("SettingChanged"), this,
+        SLOT(portalSettingChanged(QString, QString, QDBusVariant)));
+  }
+#endif
+  const Values values = readSystem();
+  dark_ = values.dark;
+  textScale_ = values.textScale;
+  localeName_ = values.localeName;
+}
+
+SystemPlatformSettings::Values SystemPlatformSettings::readSystem() const {
+  Values values;
+#if defined(_WIN32)
+  if (!darkOverride_) {
+    const auto light = detail::readUserDword(
+        L"Software\\Microsoft\\Windows\\CurrentVersion\\Themes\\Personalize",
+        L"AppsUseLightTheme");
+    values.dark = light && *light == 0;
+  }
+  if (!textScaleOverride_) {
+    // Percent, 100 to 225, from Settings > Accessibility > Text size.
+    const auto percent =
+        detail::readUserDword(L"Software\\Microsoft\\Accessibility", L"TextScaleFactor");
+    if (percent && *percent >= 100) values.textScale = *percent / 100.0;
+  }
+  wchar_t name[LOCALE_NAME_MAX_LENGTH] = {};
+  if (GetUserDefaultLocaleName(name, LOCALE_NAME_MAX_LENGTH) > 0)
+    values.localeName = QString::fromWCharArray(name);
+#else
+  if (!darkOverride_) {
+    if (const auto scheme = detail::readPortal(detail::kAppearance, detail::kColorScheme))
+      values.dark = detail::isDarkScheme(*scheme);
+  }
+  if (!textScaleOverride_) {
+    if (const auto factor = detail::readPortal(detail::kInterface, detail::kTextScaling)) {
+      const double scale = factor->toDouble();
+      if (scale > 0) values.textScale = scale;
+    }
+  }
+  values.localeName = QLocale::system().name().replace(QLatin1Char('_'), QLatin1Char('-'));
+#endif
+  if (darkOverride_) values.dark = *darkOverride_;
+  if (textScaleOverride_) values.textScale = *textScaleOverride_;
+  if (!localeOverride_.isEmpty()) values.localeName = localeOverride_;
+  return values;
+}
+
+void SystemPlatformSettings::refresh() { apply(readSystem()); }
+
+void SystemPlatformSettings::apply(Values values) {
+  if (values.dark == dark_ && qFuzzyCompare(values.textScale, textScale_) &&
+      values.localeName == localeName_)
+    return;
+  dark_ = values.dark;
+  textScale_ = values.textScale;
+  localeName_ = values.localeName;
+  emit changed();
+}
+
+void SystemPlatformSettings::portalSettingChanged(const QString& group, const QString& key,
+                                                  const QDBusVariant& value) {
+#if defined(_WIN32)
+  Q_UNUSED(group);
+  Q_UNUSED(key);
+  Q_UNUSED(value);
+#else
+  Values values{dark_, textScale_, localeName_};
+  const QVariant plain = detail::unwrap(value.variant());
+  if (group == QLatin1String(detail::kAppearance) && key == QLatin1String(detail::kColorScheme) &&
+      !darkOverride_)
+    values.dark = detail::isDarkScheme(plain);
+  else if (group == QLatin1String(detail::kInterface) &&
+           key == QLatin1String(detail::kTextScaling) && !textScaleOverride_ &&
+           plain.toDouble() > 0)
+    values.textScale = plain.toDouble();
+  else
+    return;
+  apply(values);
+#endif
+}
+
+}  // namespace tarnel::engine

@@ -1,0 +1,51 @@
+// The platform's light/dark choice, text scale and locale as the application sees them.
+// Linux reads the desktop portal's appearance settings (light when there is no portal),
+// Windows the user's registry values, re-read when the host passes on WM_SETTINGCHANGE.
+// TARNEL_COLOR_SCHEME (dark|light), TARNEL_TEXT_SCALE and TARNEL_LOCALE override the
+// system's values, for screenshots and tests.
+#pragma once
+
+#include <optional>
+
+#include "tarnel/application.h"
+
+class QDBusVariant;
+
+namespace tarnel::engine {
+
+class SystemPlatformSettings final : public PlatformSettings {
+  Q_OBJECT
+
+ public:
+  explicit SystemPlatformSettings(QObject* parent = nullptr);
+
+  bool dark() const override { return dark_; }
+  double textScale() const override { return textScale_; }
+  QString localeName() const override { return localeName_; }
+
+  // Reads the system's values again (Windows: on WM_SETTINGCHANGE).
+  void refresh();
+
+ private slots:
+  void portalSettingChanged(const QString& group, const QString& key,
+                            const QDBusVariant& value);
+
+ private:
+  struct Values {
+    bool dark = false;
+    double textScale = 1.0;
+    QString localeName;
+  };
+  Values readSystem() const;
+  void apply(Values values);
+
+  std::optional<bool> darkOverride_;
+  std::optional<double> textScaleOverride_;
+  QString localeOverride_;
+
+  bool dark_ = false;
+  double textScale_ = 1.0;
+  QString localeName_;
+};
+
+}  // namespace tarnel::engine

@@ -1,0 +1,98 @@
+#include "view_controller.h"
+
+#include <QGuiApplication>
+#include <QtDebug>
+
+#include "application_library.h"
+
+#if defined(_WIN32)
+#  include <windows.h>
+#endif
+
+namespace tarnel::engine {
+
+namespace detail {
+
+// Other platforms warn on every opacity change instead of ignoring it.
+bool canHideUntilDrawn() { return QGuiApplication::platformName() == QLatin1String("xcb"); }
+
+}  // namespace detail
+
+std::unique_ptr<ViewController> ViewController::create(int width, int height,
+                                                       std::unique_ptr<Engine> engine) {
+  std::unique_ptr<ViewController> controller(new ViewController(std::move(engine)));
+  if (!controller->start(width, height)) return nullptr;
+  return controller;
+}
+
+ViewController::ViewController(std::unique_ptr<Engine> engine) : engine_(std::move(engine)) {}
+
+ViewController::~ViewController() {
+  window_.reset();
+  qmlEngine_.reset();
+  engine_.reset();
+}
+
+bool ViewController::start(int width, int height) {
+  QString error;
+  const QString path = engine_->settings().applicationLibraryPath();
+  const TarnelApplicationMain main = loadApplication(path, engine_->settings().entryPoint, error);
+  if (main == nullptr) {
+    qWarning().noquote() << "tarnel engine:" << error;
+    return false;
+  }
+
+  qmlEngine_ = std::make_unique<QQmlEngine>();
+  // Qt 6.4 does not search the resource prefix that compiled QML modules use.
+  qmlEngine_->addImportPath(QStringLiteral("qrc:/qt/qml"));
+  window_ = std::make_unique<QQuickWindow>();
+  window_->resize(width, height);
+  window_->setColor(engine_->platform().dark() ? Qt::black : Qt::white);
+
+  // frameSwapped comes from the render thread; the queued connection brings it back here.
+  Engine* engine = engine_.get();
+  QQuickWindow* window = window_.get();
+  QObject::connect(
+      window, &QQuickWindow::frameSwapped, window,
+      [engine, window] {
+        if (!engine->frameSeen() && detail::canHideUntilDrawn()) window->setOpacity(1.0);
+        engine->frameDrawn();
+      },
+      Qt::QueuedConnection);
+
+  context_.qmlEngine = qmlEngine_.get();
+  context_.window = window;
+  context_.messenger = &engine_->messenger();
+  context_.platform = &engine_->platform();
+  context_.arguments = engine_->settings().arguments;
+  if (!main(&context_)) {
+    qWarning().noquote() << "tarnel engine: the application's entry point failed in" << path;
+    return false;
+  }
+  return true;
+}
+
+void ViewController::show() {
+  if (!engine_->frameSeen() && detail::canHideUntilDrawn()) window_->setOpacity(0.0);
+  window_->show();
+}
+
+void ViewController::forceRedraw() { window_->update(); }
+
+bool ViewController::handleTopLevelMessage(void* window, unsigned int message,
+                                           std::uintptr_t wparam, std::intptr_t lparam,
+                                           std::intptr_t* result) {
+  (void)window;
+  (void)wparam;
+  (void)lparam;
+  (void)result;
+#if defined(_WIN32)
+  // Theme, text size and locale changes reach the top-level window, not the embedded view.
+  if (message == WM_SETTINGCHANGE) engine_->platform().refresh();
+#else
+  (void)message;
+#endif
+  return false;
+}
+
+}  // namespace tarnel::engine

@@ -1,0 +1,200 @@
+// The engine as a host sees it: only the C API of tarnel/engine.h, offscreen, with the test
+// application library on the other side of the channels.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tarnel/engine.h"
+
+namespace {
+
+using Answer = std::optional<std::string>;
+
+// One engine with its view, and the host's side of the test channels.
+class Host {
+ public:
+  explicit Host(std::vector<std::string> arguments = {}, const char* entryPoint = nullptr,
+                const char* library = TEST_APPLICATION)
+      : arguments_(std::move(arguments)) {
+    for (const auto& argument : arguments_) argv_.push_back(argument.c_str());
+    TarnelEngineSettings settings{};
+    settings.struct_size = sizeof settings;
+    settings.application_library = library;
+    settings.entry_point = entryPoint;
+    settings.entry_argument_count = static_cast<int>(argv_.size());
+    settings.entry_arguments = argv_.data();
+    TarnelEngine* engine = tarnel_engine_create(&settings);
+    if (engine == nullptr) return;
+    messenger_ = tarnel_engine_messenger(engine);
+    controller_ = tarnel_view_controller_create(1100, 760, engine);
+  }
+  ~Host() {
+    if (controller_ != nullptr) tarnel_view_controller_destroy(controller_);
+  }
+
+  bool hasView() const { return controller_ != nullptr; }
+  TarnelEngine* engine() { return tarnel_view_controller_engine(controller_); }
+  TarnelMessenger* messenger() { return messenger_; }
+
+  // Sends text to the application; then runs with the answer (nullopt: no handler).
+  void send(const std::string& channel, const std::string& text,
+            std::function<void(Answer)> then) {
+    auto* pending = new Pending{std::move(then), false};
+    ASSERT_TRUE(tarnel_messenger_send(messenger_, channel.c_str(),
+                                      reinterpret_cast<const uint8_t*>(text.data()), text.size(),
+                                      &Host::replied, pending));
+    EXPECT_FALSE(pending->answered) << "the reply came inside send";
+    pending->sent = true;
+  }
+
+  // Runs the event loop until the application closes its window.
+  int run() {
+    tarnel_view_show(tarnel_view_controller_view(controller_));
+    return tarnel_engine_run(engine());
+  }
+
+ private:
+  struct Pending {
+    std::function<void(Answer)> then;
+    bool sent;
+    bool answered = false;
+  };
+  static void replied(const uint8_t* data, size_t size, void* userData) {
+    auto* pending = static_cast<Pending*>(userData);
+    pending->answered = true;
+    if (!pending->sent) return;  // reported by send
+    pending->then(data == nullptr ? Answer() : Answer(std::string(data, data + size)));
+    delete pending;
+  }
+
+  std::vector<std::string> arguments_;
+  std::vector<const char*> argv_;
+  TarnelMessenger* messenger_ = nullptr;
+  TarnelViewController* controller_ = nullptr;
+};
+
+// The host's handler on "test/host": answers "host saw <message>", after the handler returns.
+void answerLater(TarnelMessenger* messenger, const TarnelMessage* message, void*) {
+  const std::string reply = "host saw " + std::string(message->message,
+                                                      message->message + message->message_size);
+  tarnel_messenger_send_response(messenger, message->response_handle,
+                                 reinterpret_cast<const uint8_t*>(reply.data()), reply.size());
+}
+
+class EngineTest : public ::testing::Test {
+ protected:
+  void SetUp() override { alarm(30); }  // a lost message must fail the test, not hang it
+  void TearDown() override { alarm(0); }
+};
+
+TEST_F(EngineTest, ChannelsCarryMessagesBothWaysAsynchronously) {
+  setenv("TARNEL_COLOR_SCHEME", "dark", 1);
+  setenv("TARNEL_TEXT_SCALE", "1.3", 1);
+  setenv("TARNEL_LOCALE", "ca-ES", 1);
+  Host host({"alpha", "tarnel://connect?x=1", "", "ünïcode"});
+  ASSERT_TRUE(host.hasView());
+  tarnel_messenger_set_callback(host.messenger(), "test/host", answerLater, nullptr);
+
+  int frameCallbacks = 0;
+  tarnel_engine_set_next_frame_callback(
+      host.engine(), [](void* count) { ++*static_cast<int*>(count); }, &frameCallbacks);
+
+  std::vector<Answer> answers;
+  auto record = [&](Answer answer) { answers.push_back(std::move(answer)); };
+  // Each step starts when the previous answer arrives; the last closes the window.
+  host.send("test/app", "arguments", [&](Answer a) {
+    record(a);
+    host.send("test/app", "platform", [&](Answer b) {
+      record(b);
+      host.send("test/app", "call:test/host:ping", [&](Answer c) {
+        record(c);
+        host.send("test/app", "call:test/nobody:ping", [&](Answer d) {
+          record(d);
+          host.send("test/nobody", "ping", [&](Answer e) {
+            record(e);
+            host.send("test/app", "unknown command", [&](Answer f) {
+              record(f);
+              host.send("test/app", "frames:4", [&](Answer g) {
+                record(g);
+                host.send("test/app", "close", record);
+              });
+            });
+          });
+        });
+      });
+    });
+  });
+  EXPECT_EQ(host.run(), 0);
+
+  const std::vector<Answer> expected = {
+      "[alpha|tarnel://connect?x=1||ünïcode|]",
+      "1|1.3|ca-ES",
+      "answer host saw ping, later",
+      "no handler, later",
+      std::nullopt,  // no application handler on that channel
+      std::nullopt,  // the application answered with nothing
+      "4",
+      "closing",
+  };
+  EXPECT_EQ(answers, expected);
+  EXPECT_EQ(frameCallbacks, 1);
+  unsetenv("TARNEL_COLOR_SCHEME");
+  unsetenv("TARNEL_TEXT_SCALE");
+  unsetenv("TARNEL_LOCALE");
+}
+
+TEST_F(EngineTest, EachEngineReadsThePlatformSettingsAtItsStart) {
+  setenv("TARNEL_COLOR_SCHEME", "light", 1);
+  Host host;
+  ASSERT_TRUE(host.hasView());
+  std::vector<Answer> answers;
+  host.send("test/app", "platform", [&](Answer a) {
+    answers.push_back(a);
+    host.send("test/app", "arguments", [&](Answer b) {
+      answers.push_back(b);
+      host.send("test/app", "close", [](Answer) {});
+    });
+  });
+  EXPECT_EQ(host.run(), 0);
+  ASSERT_EQ(answers.size(), 2u);
+  EXPECT_EQ(answers[0].value_or("").substr(0, 2), "0|");
+  EXPECT_EQ(answers[1], Answer("[]"));
+  unsetenv("TARNEL_COLOR_SCHEME");
+}
+
+TEST_F(EngineTest, TheSettingsChooseTheEntryPoint) {
+  Host alternate({}, "tarnel_test_alternate_main");
+  ASSERT_TRUE(alternate.hasView());
+  Answer name;
+  alternate.send("test/app", "name", [&](Answer a) {
+    name = a;
+    alternate.send("test/app", "close", [](Answer) {});
+  });
+  EXPECT_EQ(alternate.run(), 0);
+  EXPECT_EQ(name, Answer("alternate"));
+}
+
+TEST_F(EngineTest, NoViewWithoutAWorkingApplication) {
+  const std::string missing = std::string(TEST_APPLICATION) + ".missing";
+  struct Case {
+    const char* what;
+    const char* library;
+    const char* entryPoint;
+  };
+  const Case cases[] = {
+      {"missing library", missing.c_str(), nullptr},
+      {"missing entry point", TEST_APPLICATION, "no_such_entry_point"},
+      {"entry point fails", TEST_APPLICATION, "tarnel_test_failing_main"},
+  };
+  for (const Case& c : cases) {
+    Host host({}, c.entryPoint, c.library);
+    EXPECT_FALSE(host.hasView()) << c.what;
+  }
+}
+
+}  // namespace
