@@ -174,6 +174,7 @@ void MeshHomePageState::detach() {
   prefsSaveTimer_.reset();
   statusTimer_.stop();
   qmlDialogs_.dismissAll();
+  closeConsentPage();
   toast_.clear();
   rebuild();
 }

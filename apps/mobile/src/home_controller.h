@@ -104,6 +104,8 @@ class MeshHomePageState : public QObject {
   // Every confirmed account, in stored order, as maps like `account`.
   Q_PROPERTY(QVariantList accounts READ accountList NOTIFY changed)
   Q_PROPERTY(int tabIndex READ tabIndex WRITE setTabIndex NOTIFY changed)
+  Q_PROPERTY(bool consentPageOpen READ consentPageOpen NOTIFY changed)
+  Q_PROPERTY(bool consentPageAccepted READ consentPageAccepted NOTIFY changed)
 
   Q_PROPERTY(bool mounted READ mounted NOTIFY changed)
   Q_PROPERTY(tarnel::ToastQueue* toast READ toast CONSTANT)
@@ -177,8 +179,25 @@ class MeshHomePageState : public QObject {
   QCoro::Task<> drainPendingDeepLink();
   QCoro::Task<> handleDeepLink(QString link);
   QCoro::Task<> acceptConsent();
-  void deferConsent();
+  Q_INVOKABLE void deferConsent();
   QCoro::Task<> showConsentScreen();
+  QString privacyPolicyURL() const;
+  QCoro::Task<> openPrivacyPolicy();
+
+  // What the screens call; each starts its operation without waiting.
+  Q_INVOKABLE void connectNow() { connectVPN(); }
+  Q_INVOKABLE void disconnectNow() { disconnectVPN(); }
+  Q_INVOKABLE void resetNow() { resetVPN(); }
+  Q_INVOKABLE void copyDiagnosticsNow() { copyDiagnostics(); }
+  Q_INVOKABLE void openUrlNow(const QString& url) { openExternalURL(url); }
+  Q_INVOKABLE void openPrivacyPolicyNow() { openPrivacyPolicy(); }
+  Q_INVOKABLE void acceptConsentNow() { acceptConsent(); }
+  Q_INVOKABLE void showConsentScreenNow() { showConsentScreen(); }
+  // The review page of the data declaration (opened by showConsentScreen over the home screen).
+  bool consentPageOpen() const { return consentPageOpen_; }
+  bool consentPageAccepted() const { return consentPageAccepted_; }
+  Q_INVOKABLE void consentPageAccept();
+  Q_INVOKABLE void consentPageLeave();
 
   // ---- Accounts, sessions, synced preferences (home_controller_accounts.cpp) ----------------
   // The session map: account id -> bearer token, a JSON object in stored order.
@@ -285,6 +304,8 @@ class MeshHomePageState : public QObject {
  signals:
   // "Rebuild the screen": every property notifies through it.
   void changed();
+  // The consent review page was closed (by its buttons or by the screen going away).
+  void consentPageClosed();
 
  private:
   friend struct TestPeer;  // each test executable may define tarnel::TestPeer to reach fields
@@ -346,6 +367,13 @@ class MeshHomePageState : public QObject {
   Dialogs* dialogs_ = nullptr;
 
   // ---- VPN concern's private members (home_controller_vpn.cpp) ------------------------------
+  // "com.tarnel.mobile/vpn"; without a messenger every call finds no native handler.
+  QCoro::Task<channels::EncodableValue> callNative(QString method,
+                                                   channels::EncodableValue arguments = {});
+  void applyStatus(const std::optional<channels::EncodableMap>& status);
+  void closeConsentPage();
+  bool consentPageOpen_ = false;
+  bool consentPageAccepted_ = false;
 
   // ---- Accounts concern's private members (home_controller_accounts.cpp) --------------------
 
