@@ -36,17 +36,20 @@ Item {
         anchors.right: parent.right
     }
 
-    NavRail {
+    // Only one of the two exists at a time, so each tab has one item.
+    Loader {
         id: rail
-        objectName: "navRail"
-        visible: root.wide
+        active: root.wide
         anchors.top: titleBar.bottom
         anchors.bottom: parent.bottom
         anchors.left: parent.left
-        width: visible ? implicitWidth : 0
-        destinations: root.destinations
-        currentIndex: root.shownTab
-        onSelected: (index) => root.homeState.tabIndex = index
+        width: active ? 80 : 0
+        sourceComponent: NavRail {
+            objectName: "navRail"
+            destinations: root.destinations
+            currentIndex: root.shownTab
+            onSelected: (index) => root.homeState.tabIndex = index
+        }
     }
     Divider {
         id: railDivider
@@ -77,16 +80,18 @@ Item {
         }
     }
 
-    BottomNavBar {
+    Loader {
         id: bottomBar
-        objectName: "bottomNavBar"
-        visible: !root.wide
-        height: visible ? implicitHeight : 0
+        active: !root.wide
+        height: active ? 64 : 0
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.bottom: parent.bottom
-        destinations: root.destinations
-        currentIndex: root.shownTab
-        onSelected: (index) => root.homeState.tabIndex = index
+        sourceComponent: BottomNavBar {
+            objectName: "bottomNavBar"
+            destinations: root.destinations
+            currentIndex: root.shownTab
+            onSelected: (index) => root.homeState.tabIndex = index
+        }
     }
 }

@@ -38,6 +38,10 @@ struct TestPeer {
     s.otpSent_ = otpSent;
   }
   static void setAccountError(MeshHomePageState& s, QString text) { s.accountError_ = text; }
+  static void openReviewPage(MeshHomePageState& s, bool accepted) {
+    s.consentPageOpen_ = true;
+    s.consentPageAccepted_ = accepted;
+  }
 };
 
 namespace test {

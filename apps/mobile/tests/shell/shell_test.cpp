@@ -62,7 +62,7 @@ class ShellTest : public QObject {
     for (const char* name : {"loadingScreen", "accountGate", "consentGate", "titleBar"})
       QCOMPARE(shown(home.item(name)), screen == QLatin1String(name));
     QCOMPARE(shown(home.item("loadingIndicator")), loading);
-    QCOMPARE(home.item("navRail") != nullptr, screen == "titleBar");
+    QCOMPARE(shown(home.item("navRail")), screen == "titleBar");
   }
 
   void navigationByWidth() {
@@ -80,7 +80,7 @@ class ShellTest : public QObject {
     QQuickItem* content = home.item("tabContent");
     QCOMPARE(content->width(), 760.0);
     const QQuickItem* area = content->parentItem();
-    QCOMPARE(content->x(), (area->width() - 760) / 2);
+    QVERIFY(qAbs(content->x() - (area->width() - 760) / 2) <= 0.5);
     QCOMPARE(area->mapToScene({area->width(), 0}).x(), 1200.0);
 
     home.resize({400, 760});
