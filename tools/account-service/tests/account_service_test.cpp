@@ -1,6 +1,7 @@
 // The local account service, run as its real program on free ports with the build's
 // certificate, exercised over HTTPS.
 
+#include <QCryptographicHash>
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QFile>
@@ -10,6 +11,8 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSignalSpy>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QSslCertificate>
 #include <QSslConfiguration>
 #include <QTemporaryDir>
@@ -17,12 +20,12 @@
 
 #include <nlohmann/json.hpp>
 
+#include "account_service_process.h"
+
 #include <memory>
 
-#include <csignal>
-#include <sys/prctl.h>
-
 using Json = nlohmann::ordered_json;
+using tarnel::testing::AccountServiceProcess;
 
 // QCOMPARE cannot print JSON values; this shows both sides on a mismatch.
 #define JSON_COMPARE(actual, expected)                                              \
@@ -32,61 +35,6 @@ using Json = nlohmann::ordered_json;
   } while (false)
 
 namespace {
-
-// One running service; its standard output is read line by line as it arrives.
-class ServiceProcess {
- public:
-  explicit ServiceProcess(QStringList extraArguments = {}) {
-    process_.setProgram(QStringLiteral(SERVICE_PROGRAM));
-    process_.setArguments(QStringList{QStringLiteral("--port"), QStringLiteral("0"),
-                                      QStringLiteral("--admin-port"), QStringLiteral("0"),
-                                      QStringLiteral("--cert"), QStringLiteral(TARNEL_DEV_CERT),
-                                      QStringLiteral("--key"), QStringLiteral(TARNEL_DEV_KEY)} +
-                          extraArguments);
-    process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    // The service goes with the test even when the test crashes.
-    process_.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
-    process_.start();
-    if (!process_.waitForStarted())
-      return;
-    const auto https = waitForLine(QStringLiteral("^listening on https://127\\.0\\.0\\.1:(\\d+)$"));
-    const auto admin = waitForLine(QStringLiteral("^admin on http://127\\.0\\.0\\.1:(\\d+)$"));
-    base_ = QStringLiteral("https://127.0.0.1:%1").arg(https);
-    admin_ = QStringLiteral("http://127.0.0.1:%1").arg(admin);
-  }
-  ~ServiceProcess() {
-    process_.kill();
-    process_.waitForFinished();
-  }
-  ServiceProcess(const ServiceProcess &) = delete;
-  ServiceProcess &operator=(const ServiceProcess &) = delete;
-
-  bool running() const { return !base_.isEmpty(); }
-  QString base() const { return base_; }
-  QString admin() const { return admin_; }
-
-  // The first capture of the next line (after those already taken) that matches, or empty.
-  QString waitForLine(const QString &pattern, int timeoutMs = 5000) {
-    const QRegularExpression re(pattern);
-    QElapsedTimer timer;
-    timer.start();
-    for (;;) {
-      while (process_.canReadLine()) {
-        const auto line = QString::fromUtf8(process_.readLine()).trimmed();
-        if (const auto m = re.match(line); m.hasMatch())
-          return m.captured(1);
-      }
-      const auto left = timeoutMs - timer.elapsed();
-      if (left <= 0 || !process_.waitForReadyRead(static_cast<int>(left)))
-        return {};
-    }
-  }
-
- private:
-  QProcess process_;
-  QString base_;
-  QString admin_;
-};
 
 struct Response {
   int status = 0;
@@ -149,12 +97,12 @@ QStringList keysOf(const Json &object) {
 class AccountServiceTest : public QObject {
   Q_OBJECT
 
-  std::unique_ptr<ServiceProcess> shared_;
-  ServiceProcess *service_ = nullptr;
+  std::unique_ptr<AccountServiceProcess> shared_;
+  AccountServiceProcess *service_ = nullptr;
 
   // Points the helpers at another instance for one scope.
   struct UseService {
-    UseService(AccountServiceTest *test, ServiceProcess *other)
+    UseService(AccountServiceTest *test, AccountServiceProcess *other)
         : test_(test), previous_(test->service_) {
       test_->service_ = other;
     }
@@ -162,7 +110,7 @@ class AccountServiceTest : public QObject {
     UseService(const UseService &) = delete;
     UseService &operator=(const UseService &) = delete;
     AccountServiceTest *test_;
-    ServiceProcess *previous_;
+    AccountServiceProcess *previous_;
   };
 
   Response api(const QByteArray &method, const QString &path, const Json &body = nullptr,
@@ -175,9 +123,7 @@ class AccountServiceTest : public QObject {
     const auto r = api("POST", QStringLiteral("otp/request"), {{"email", email.toStdString()}});
     if (r.status != 204)
       return {};
-    // The log names the address as the service keeps it: trimmed, lower case.
-    return service_->waitForLine(QStringLiteral("^code for %1: (\\d{6})$")
-                                     .arg(QRegularExpression::escape(email.trimmed().toLower())));
+    return service_->waitForCode(email);
   }
 
   // Signs in with a fresh code; returns the verify answer.
@@ -199,21 +145,16 @@ class AccountServiceTest : public QObject {
     return r.status == 200 ? r.json()["data"] : Json();
   }
 
-  void addFault(const Json &rule) {
-    const auto r = call(service_->admin() + QStringLiteral("/faults"), "POST", dump(rule));
-    QCOMPARE(r.status, 204);
-  }
+  void addFault(const Json &rule) { QVERIFY(service_->addFault(dump(rule))); }
 
  private slots:
   void initTestCase() {
-    shared_ = std::make_unique<ServiceProcess>();
+    shared_ = std::make_unique<AccountServiceProcess>();
     service_ = shared_.get();
     QVERIFY(service_->running());
   }
 
-  void cleanup() {
-    call(service_->admin() + QStringLiteral("/faults"), "DELETE");
-  }
+  void cleanup() { service_->clearFaults(); }
 
   void signInGivesSessionAccountAndPreferences() {
     const auto bundle = signIn(QStringLiteral("ana@example.com"), "Ana");
@@ -382,15 +323,23 @@ class AccountServiceTest : public QObject {
     QCOMPARE(after.size(), 3u);
     QCOMPARE(api("DELETE", "nodes/" + id, nullptr, token).status, 404);
     QCOMPARE(api("PATCH", "nodes/" + id, {{"hostname", "x"}}, token).status, 404);
-    // An id with a slash and a space stays one path segment, and is simply unknown.
-    QCOMPARE(api("DELETE", QStringLiteral("nodes/a%2Fb%20c"), nullptr, token).status, 404);
+    // An id with a slash and a space stays one path segment: an unknown node, not a route.
+    r = api("DELETE", QStringLiteral("nodes/a%2Fb%20c"), nullptr, token);
+    QCOMPARE(r.status, 404);
+    QCOMPARE(errorOf(r), "Node not found");
 
     // Another account's node is not found, and stays where it is.
     const auto stranger = tokenOf(signIn(QStringLiteral("stranger@example.com")));
     const auto other = QString::fromStdString(after[0]["ID"]);
     QCOMPARE(api("DELETE", "nodes/" + other, nullptr, stranger).status, 404);
     QCOMPARE(api("PATCH", "nodes/" + other, {{"hostname", "mine"}}, stranger).status, 404);
-    JSON_COMPARE(nodesOf(token), after);
+    // LastSeen moves with the clock; compare the rest.
+    const auto withoutClock = [](Json list) {
+      for (auto &node : list)
+        node.erase("LastSeen");
+      return list;
+    };
+    JSON_COMPARE(withoutClock(nodesOf(token)), withoutClock(after));
   }
 
   void preferencesRoundTrip() {
@@ -490,35 +439,82 @@ class AccountServiceTest : public QObject {
     QCOMPARE(r.status, 0);
     QVERIFY(r.error != QNetworkReply::NoError);
     QCOMPARE(call(url, "GET", {}, token).status, 0);
-    call(service_->admin() + QStringLiteral("/faults"), "DELETE");
+    QVERIFY(service_->clearFaults());
     QCOMPARE(call(url, "GET", {}, token).status, 200);
 
     // Malformed rules are refused with the reason.
-    r = call(service_->admin() + QStringLiteral("/faults"), "POST", R"({"statuss":500})");
-    QCOMPARE(r.status, 400);
-    QVERIFY(!errorOf(r).empty());
+    QByteArray refusal;
+    QVERIFY(!service_->addFault(R"({"statuss":500})", &refusal));
+    QCOMPARE(refusal, QByteArray("{\"error\":\"unknown key \\\"statuss\\\"\"}"));
   }
 
-  void faultFromTheCommandLineAndStateOnDisk() {
+  void stateOnDiskAndFaultFromTheCommandLine() {
     QTemporaryDir dir;
     const auto database = dir.filePath(QStringLiteral("accounts.sqlite"));
-    QString token;
+    Json bundle;
     {
-      ServiceProcess first({QStringLiteral("--database"), database});
+      AccountServiceProcess first({QStringLiteral("--database"), database});
       QVERIFY(first.running());
       const UseService use(this, &first);
-      token = tokenOf(signIn(QStringLiteral("disk@example.com")));
-      QVERIFY(!token.isEmpty());
+      bundle = signIn(QStringLiteral("disk@example.com"));
     }
-    ServiceProcess second({QStringLiteral("--database"), database, QStringLiteral("--fault"),
-                           QStringLiteral(R"({"path":"/api/v1/account/preferences","status":503})")});
+    const auto token = tokenOf(bundle);
+    const auto accountId = QString::fromStdString(bundle["account"]["id"]);
+    QVERIFY(!token.isEmpty());
+
+    // Only the token's digest is stored.
+    const auto hash = QString::fromLatin1(
+        QCryptographicHash::hash(token.toUtf8(), QCryptographicHash::Sha256).toHex());
+    QCOMPARE(rowsOf(database, "sessions", accountId), 1);
+    QCOMPARE(scalar(database, "SELECT token_hash FROM sessions WHERE account_id = ?", accountId),
+             QVariant(hash));
+
+    const auto rule = QStringLiteral(R"({"path":"/api/v1/account/preferences","status":503})");
+    AccountServiceProcess second({QStringLiteral("--database"), database, QStringLiteral("--fault"), rule});
     QVERIFY(second.running());
     const UseService use(this, &second);
     QCOMPARE(api("GET", QStringLiteral("me"), nullptr, token).status, 200);
     const auto r = api("GET", QStringLiteral("preferences"), nullptr, token);
     QCOMPARE(r.status, 503);
     QVERIFY(r.body.isEmpty());
+
+    // Deleting the account leaves nothing of it behind.
+    QCOMPARE(api("POST", QStringLiteral("enrollment-key"), nullptr, token).status, 200);
+    QCOMPARE(api("DELETE", QString(), nullptr, token).status, 204);
+    for (const auto *table : {"sessions", "preferences", "enrollment_keys", "nodes"})
+      QVERIFY2(rowsOf(database, table, accountId) == 0, table);
+    QCOMPARE(scalar(database, "SELECT COUNT(*) FROM accounts WHERE id = ?", accountId),
+             QVariant(0));
   }
+
+ private:
+  static QVariant scalar(const QString &database, const char *sql, const QString &value) {
+    const auto name = QStringLiteral("check-") + QString::number(++connections_);
+    QVariant result;
+    {
+      auto db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+      db.setDatabaseName(database);
+      if (db.open()) {
+        QSqlQuery q(db);
+        q.prepare(QString::fromLatin1(sql));
+        q.addBindValue(value);
+        if (q.exec() && q.next())
+          result = q.value(0);
+      }
+    }
+    QSqlDatabase::removeDatabase(name);
+    return result;
+  }
+
+  static int rowsOf(const QString &database, const char *table, const QString &accountId) {
+    return scalar(database,
+                  qPrintable(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE account_id = ?")
+                                 .arg(QLatin1String(table))),
+                  accountId)
+        .toInt();
+  }
+
+  static inline int connections_ = 0;
 };
 
 QTEST_GUILESS_MAIN(AccountServiceTest)
