@@ -32,28 +32,6 @@ TARNEL_STUB QCoro::Task<> MeshHomePageState::acceptConsent() { co_return; }
 TARNEL_STUB void MeshHomePageState::deferConsent() {}
 TARNEL_STUB QCoro::Task<> MeshHomePageState::showConsentScreen() { co_return; }
 
-// ---- Accounts, sessions, synced preferences (home_controller_accounts.cpp) --------------------
-TARNEL_STUB QCoro::Task<Json> MeshHomePageState::readSessions() { co_return Json::object(); }
-TARNEL_STUB QCoro::Task<> MeshHomePageState::writeSessions(Json) { co_return; }
-TARNEL_STUB QCoro::Task<> MeshHomePageState::saveActiveAccountToPrefs(QString) { co_return; }
-TARNEL_STUB QCoro::Task<> MeshHomePageState::initializeAccount() {
-  loading_ = false;
-  rebuild();
-  co_return;
-}
-TARNEL_STUB QCoro::Task<> MeshHomePageState::requestOTP() { co_return; }
-TARNEL_STUB QCoro::Task<> MeshHomePageState::verifyOTP() { co_return; }
-TARNEL_STUB QCoro::Task<> MeshHomePageState::acceptAccountSession(AccountSessionBundle) {
-  co_return;
-}
-TARNEL_STUB QCoro::Task<> MeshHomePageState::switchAccount(AccountProfile) { co_return; }
-TARNEL_STUB QCoro::Task<> MeshHomePageState::signOutAccount() { co_return; }
-TARNEL_STUB QCoro::Task<> MeshHomePageState::confirmDeleteAccount() { co_return; }
-TARNEL_STUB void MeshHomePageState::applySyncedPreferences(const SyncedPreferences&) {}
-TARNEL_STUB void MeshHomePageState::scheduleSavePreferences() {}
-TARNEL_STUB QCoro::Task<> MeshHomePageState::saveSyncedPreferences() { co_return; }
-TARNEL_STUB void MeshHomePageState::setLocale(QString) {}
-
 // ---- Device views, SSH helper, device actions (home_controller_devices.cpp) -------------------
 TARNEL_STUB std::optional<MeshDevice> MeshHomePageState::thisDeviceNode() const {
   return std::nullopt;
