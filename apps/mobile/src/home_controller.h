@@ -12,6 +12,9 @@
 //
 // QML calls operations through Q_INVOKABLE void entry points that start the coroutine without
 // waiting; C++ callers and tests co_await the QCoro::Task versions.
+//
+// The operations the start-up sequence calls into other concerns are virtual, so that tests of
+// that sequence can stand in for them; they are defined like any other member.
 #pragma once
 
 #include <QCoroTask>
@@ -104,6 +107,8 @@ class MeshHomePageState : public QObject {
   // Every confirmed account, in stored order, as maps like `account`.
   Q_PROPERTY(QVariantList accounts READ accountList NOTIFY changed)
   Q_PROPERTY(int tabIndex READ tabIndex WRITE setTabIndex NOTIFY changed)
+  Q_PROPERTY(bool consentPageOpen READ consentPageOpen NOTIFY changed)
+  Q_PROPERTY(bool consentPageAccepted READ consentPageAccepted NOTIFY changed)
 
   Q_PROPERTY(bool mounted READ mounted NOTIFY changed)
   Q_PROPERTY(tarnel::ToastQueue* toast READ toast CONSTANT)
@@ -163,29 +168,46 @@ class MeshHomePageState : public QObject {
 
   // ---- VPN channel client, deep links, data consent (home_controller_vpn.cpp) ---------------
   // DataConsent.isAccepted: false when the value is absent or cannot be read.
-  QCoro::Task<bool> readConsent();
-  QCoro::Task<> vpnStatus();
+  virtual QCoro::Task<bool> readConsent();
+  virtual QCoro::Task<> vpnStatus();
   static QString vpnStatusLabel(const QString& status, bool connected, bool coreError,
                                 bool coreReady);
   static QString vpnDebugLabel(const std::optional<channels::EncodableMap>& status);
   // `_connect` / `_disconnect`: named so that they do not hide QObject::connect/disconnect.
-  QCoro::Task<> connectVPN();
+  virtual QCoro::Task<> connectVPN();
   QCoro::Task<> disconnectVPN();
   QCoro::Task<> resetVPN();
   QCoro::Task<> copyDiagnostics();
   QCoro::Task<> openExternalURL(QString url);
-  QCoro::Task<> drainPendingDeepLink();
-  QCoro::Task<> handleDeepLink(QString link);
+  virtual QCoro::Task<> drainPendingDeepLink();
+  virtual QCoro::Task<> handleDeepLink(QString link);
   QCoro::Task<> acceptConsent();
-  void deferConsent();
+  Q_INVOKABLE void deferConsent();
   QCoro::Task<> showConsentScreen();
+  QString privacyPolicyURL() const;
+  QCoro::Task<> openPrivacyPolicy();
+
+  // What the screens call; each starts its operation without waiting.
+  Q_INVOKABLE void connectNow() { connectVPN(); }
+  Q_INVOKABLE void disconnectNow() { disconnectVPN(); }
+  Q_INVOKABLE void resetNow() { resetVPN(); }
+  Q_INVOKABLE void copyDiagnosticsNow() { copyDiagnostics(); }
+  Q_INVOKABLE void openUrlNow(const QString& url) { openExternalURL(url); }
+  Q_INVOKABLE void openPrivacyPolicyNow() { openPrivacyPolicy(); }
+  Q_INVOKABLE void acceptConsentNow() { acceptConsent(); }
+  Q_INVOKABLE void showConsentScreenNow() { showConsentScreen(); }
+  // The review page of the data declaration (opened by showConsentScreen over the home screen).
+  bool consentPageOpen() const { return consentPageOpen_; }
+  bool consentPageAccepted() const { return consentPageAccepted_; }
+  Q_INVOKABLE void consentPageAccept();
+  Q_INVOKABLE void consentPageLeave();
 
   // ---- Accounts, sessions, synced preferences (home_controller_accounts.cpp) ----------------
   // The session map: account id -> bearer token, a JSON object in stored order.
   QCoro::Task<Json> readSessions();
   QCoro::Task<> writeSessions(Json sessions);
   QCoro::Task<> saveActiveAccountToPrefs(QString email);
-  QCoro::Task<> initializeAccount();
+  virtual QCoro::Task<> initializeAccount();
   QCoro::Task<> requestOTP();
   QCoro::Task<> verifyOTP();
   QCoro::Task<> acceptAccountSession(AccountSessionBundle bundle);
@@ -194,7 +216,7 @@ class MeshHomePageState : public QObject {
   QCoro::Task<> confirmDeleteAccount();
   void applySyncedPreferences(const SyncedPreferences& preferences);
   // Also called by the Settings tab's automatic-connection switch after it set autoConnect.
-  Q_INVOKABLE void scheduleSavePreferences();
+  Q_INVOKABLE virtual void scheduleSavePreferences();
   QCoro::Task<> saveSyncedPreferences();
   // The language picker: "ca", "en", anything else Spanish.
   Q_INVOKABLE void setLocale(QString code);
@@ -221,6 +243,24 @@ class MeshHomePageState : public QObject {
   QCoro::Task<> copySSH(MeshDevice device);
   QCoro::Task<> renameThisDevice();
   QCoro::Task<> removeDevice(MeshDevice device);
+
+  // ---- Screens: shell and account gate (home_controller_screens.cpp) ------------------------
+  // What the home page shows; the first matching row wins: loading, then the account gate
+  // (no account, or adding one), then the consent gate (consent neither read as accepted nor
+  // put off), then the tabs.
+  enum HomeScreen { Loading, AccountGate, ConsentGate, Tabs };
+  Q_ENUM(HomeScreen)
+  Q_PROPERTY(HomeScreen homeScreen READ homeScreen NOTIFY changed)
+  // The tab drawn: tabIndex, where an index outside 0-2 shows the VPN tab.
+  Q_PROPERTY(int shownTab READ shownTab NOTIFY changed)
+  HomeScreen homeScreen() const;
+  int shownTab() const;
+  // The account gate's buttons; each does nothing while an account action runs.
+  Q_INVOKABLE void gateContinueWithEmail();
+  Q_INVOKABLE void gateCancel();
+  Q_INVOKABLE void gateBack();
+  Q_INVOKABLE void gateSendCode();
+  Q_INVOKABLE void gateSignIn();
 
   // ---- Property readers -------------------------------------------------------------------
   TextField* controlServerController() const { return controlServerController_; }
@@ -276,6 +316,8 @@ class MeshHomePageState : public QObject {
  signals:
   // "Rebuild the screen": every property notifies through it.
   void changed();
+  // The consent review page was closed (by its buttons or by the screen going away).
+  void consentPageClosed();
 
  private:
   friend struct TestPeer;  // each test executable may define tarnel::TestPeer to reach fields
@@ -337,6 +379,13 @@ class MeshHomePageState : public QObject {
   Dialogs* dialogs_ = nullptr;
 
   // ---- VPN concern's private members (home_controller_vpn.cpp) ------------------------------
+  // "com.tarnel.mobile/vpn"; without a messenger every call finds no native handler.
+  QCoro::Task<channels::EncodableValue> callNative(QString method,
+                                                   channels::EncodableValue arguments = {});
+  void applyStatus(const std::optional<channels::EncodableMap>& status);
+  void closeConsentPage();
+  bool consentPageOpen_ = false;
+  bool consentPageAccepted_ = false;
 
   // ---- Accounts concern's private members (home_controller_accounts.cpp) --------------------
   // The handle over the current messenger; MissingPluginException when there is none.

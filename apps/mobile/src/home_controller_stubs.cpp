@@ -11,27 +11,6 @@
 
 namespace tarnel {
 
-// ---- VPN channel client, deep links, data consent (home_controller_vpn.cpp) -------------------
-TARNEL_STUB QCoro::Task<bool> MeshHomePageState::readConsent() { co_return false; }
-TARNEL_STUB QCoro::Task<> MeshHomePageState::vpnStatus() { co_return; }
-TARNEL_STUB QString MeshHomePageState::vpnStatusLabel(const QString& status, bool, bool, bool) {
-  return status;
-}
-TARNEL_STUB QString MeshHomePageState::vpnDebugLabel(
-    const std::optional<channels::EncodableMap>&) {
-  return {};
-}
-TARNEL_STUB QCoro::Task<> MeshHomePageState::connectVPN() { co_return; }
-TARNEL_STUB QCoro::Task<> MeshHomePageState::disconnectVPN() { co_return; }
-TARNEL_STUB QCoro::Task<> MeshHomePageState::resetVPN() { co_return; }
-TARNEL_STUB QCoro::Task<> MeshHomePageState::copyDiagnostics() { co_return; }
-TARNEL_STUB QCoro::Task<> MeshHomePageState::openExternalURL(QString) { co_return; }
-TARNEL_STUB QCoro::Task<> MeshHomePageState::drainPendingDeepLink() { co_return; }
-TARNEL_STUB QCoro::Task<> MeshHomePageState::handleDeepLink(QString) { co_return; }
-TARNEL_STUB QCoro::Task<> MeshHomePageState::acceptConsent() { co_return; }
-TARNEL_STUB void MeshHomePageState::deferConsent() {}
-TARNEL_STUB QCoro::Task<> MeshHomePageState::showConsentScreen() { co_return; }
-
 // ---- Device views, SSH helper, device actions (home_controller_devices.cpp) -------------------
 TARNEL_STUB std::optional<MeshDevice> MeshHomePageState::thisDeviceNode() const {
   return std::nullopt;

@@ -8,6 +8,7 @@
 
 #include "home_controller.h"
 #include "l10n.h"
+#include "theme.h"
 #include "tarnel/application.h"
 
 extern "C" Q_DECL_EXPORT bool tarnel_application_main(tarnel::ApplicationContext* context) {
@@ -16,6 +17,7 @@ extern "C" Q_DECL_EXPORT bool tarnel_application_main(tarnel::ApplicationContext
 
   if (context->platform) tarnel::L::setPlatformLocale(context->platform->localeName());
   tarnel::MeshHomePageState::setEnvironment(context->messenger, context->platform);
+  tarnel::Theme::instance()->follow(context->platform);
 
   QQmlEngine& engine = *context->qmlEngine;
   // Qt 6.4 does not search the module's resource prefix by itself.

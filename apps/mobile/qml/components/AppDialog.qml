@@ -1,0 +1,50 @@
+// A modal dialog: field fill, radius 14, title, free content and a row of actions at the end.
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import QtQuick.Templates as TT
+import Tarnel.Mobile
+
+Dialog {
+    id: root
+
+    default property alias content: body.data
+    property alias actions: actionRow.data
+
+    modal: true
+    focus: true
+    anchors.centerIn: TT.Overlay.overlay
+    width: Math.min(parent ? parent.width - 48 : 400, 400)
+    padding: 24
+    topPadding: 24
+    Accessible.role: Accessible.Dialog
+    Accessible.name: title
+
+    background: Rectangle {
+        color: Theme.superficies.fill
+        radius: 14
+    }
+    TT.Overlay.modal: Rectangle { color: Theme.alpha("black", 0.45) }
+
+    header: AppText {
+        visible: root.title !== ""
+        text: root.title
+        textStyle: AppText.TitleLarge
+        leftPadding: 24
+        rightPadding: 24
+        topPadding: 24
+    }
+
+    ColumnLayout {
+        id: body
+        width: root.availableWidth
+        spacing: 12
+    }
+
+    footer: RowLayout {
+        id: actionRow
+        spacing: 8
+        layoutDirection: Qt.RightToLeft
+        Item { Layout.preferredWidth: 16 }
+    }
+}

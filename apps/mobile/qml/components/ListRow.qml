@@ -1,0 +1,67 @@
+// A list row: leading icon, title and optional subtitle, and whatever `trailing` holds.
+// Padding 16 across and at least 10 down; pressing shows no highlight.
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import Tarnel.Mobile
+
+ItemDelegate {
+    id: root
+
+    property string iconName
+    property string title
+    property string subtitle
+    property color iconColor: Theme.tono.muted
+    default property alias trailing: trailingRow.data
+
+    focusPolicy: Qt.StrongFocus
+    hoverEnabled: true
+    leftPadding: 16
+    rightPadding: 16
+    topPadding: 10
+    bottomPadding: 10
+    implicitHeight: Math.max(48, implicitContentHeight + topPadding + bottomPadding)
+    Layout.fillWidth: true
+    Accessible.role: Accessible.Button
+    Accessible.name: subtitle !== "" ? title + ", " + subtitle : title
+    Keys.onReturnPressed: if (enabled) clicked()
+    Keys.onEnterPressed: if (enabled) clicked()
+
+    contentItem: RowLayout {
+        spacing: 16
+        Icon {
+            visible: root.iconName !== ""
+            name: root.iconName
+            color: root.enabled ? root.iconColor : Theme.alpha(root.iconColor, 0.38)
+        }
+        ColumnLayout {
+            spacing: 2
+            Layout.fillWidth: true
+            AppText {
+                text: root.title
+                textStyle: AppText.BodyLarge
+                opacity: root.enabled ? 1 : 0.38
+                Layout.fillWidth: true
+            }
+            AppText {
+                visible: root.subtitle !== ""
+                text: root.subtitle
+                textStyle: AppText.BodySmall
+                color: Theme.tono.muted
+                opacity: root.enabled ? 1 : 0.38
+                Layout.fillWidth: true
+            }
+        }
+        RowLayout {
+            id: trailingRow
+            spacing: 8
+        }
+    }
+
+    background: Rectangle {
+        color: root.enabled && root.hovered ? Theme.alpha(Theme.scheme.onSurface, 0.05) : "transparent"
+        border.width: root.visualFocus ? 2 : 0
+        border.color: Theme.superficies.accent
+        radius: 4
+    }
+}

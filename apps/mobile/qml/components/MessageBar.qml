@@ -1,0 +1,31 @@
+// The transient message: floats above the content at the bottom, field fill, foreground
+// text, radius 12. What is shown and for how long is the home controller's toast queue.
+import QtQuick
+import Tarnel.Mobile
+
+Rectangle {
+    id: root
+
+    property string text
+    property bool shown: false
+
+    visible: opacity > 0
+    opacity: shown ? 1 : 0
+    Behavior on opacity { NumberAnimation { duration: 150 } }
+    color: Theme.superficies.fill
+    radius: 12
+    implicitHeight: Math.max(48, label.implicitHeight + 28)
+    Accessible.role: Accessible.AlertMessage
+    Accessible.name: text
+
+    AppText {
+        id: label
+        anchors.fill: parent
+        anchors.leftMargin: 16
+        anchors.rightMargin: 16
+        verticalAlignment: Text.AlignVCenter
+        text: root.text
+        color: Theme.superficies.foreground
+        lineasBase: 2
+    }
+}

@@ -1,0 +1,58 @@
+// One destination of the navigation rail or the bottom bar: icon over label, marked when
+// selected. A tab button, so that screen readers announce a page tab.
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import Tarnel.Mobile
+
+TabButton {
+    id: root
+
+    property string iconName
+    property color selectedColor: Theme.superficies.accent
+    property color unselectedColor: Theme.tono.muted
+    property real labelSize: 12
+    property bool pill: false  // the rail marks the selection with a pill behind the icon
+
+    readonly property color _ink: checked ? selectedColor : unselectedColor
+
+    focusPolicy: Qt.StrongFocus
+    hoverEnabled: true
+    padding: 6
+    // Selection follows currentIndex of the bar; a click only reports.
+    checkable: false
+    Accessible.name: text
+    Keys.onReturnPressed: clicked()
+    Keys.onEnterPressed: clicked()
+
+    contentItem: ColumnLayout {
+        spacing: 4
+        Rectangle {
+            Layout.alignment: Qt.AlignHCenter
+            implicitWidth: root.pill ? 56 : 24
+            implicitHeight: root.pill ? 32 : 24
+            radius: height / 2
+            color: root.pill && root.checked ? Theme.alpha(root.selectedColor, 0.16) : "transparent"
+            Icon {
+                anchors.centerIn: parent
+                name: root.iconName
+                color: root._ink
+            }
+        }
+        Text {
+            Layout.alignment: Qt.AlignHCenter
+            Layout.maximumWidth: root.availableWidth
+            text: root.text
+            color: root._ink
+            elide: Text.ElideRight
+            font.pixelSize: root.labelSize * Theme.escalaDeTexto
+            font.weight: root.checked ? Font.Medium : Font.Normal
+        }
+    }
+    background: Rectangle {
+        color: "transparent"
+        radius: 12
+        border.width: root.visualFocus ? 2 : 0
+        border.color: Theme.superficies.accent
+    }
+}

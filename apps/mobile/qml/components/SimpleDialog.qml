@@ -1,0 +1,66 @@
+// A dialog offering a list of choices; `chosen(index)` reports the pick and closes it.
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import QtQuick.Templates as TT
+import Tarnel.Mobile
+
+Dialog {
+    id: root
+
+    // [{ label, selected }]
+    property var options: []
+    signal chosen(int index)
+
+    modal: true
+    focus: true
+    anchors.centerIn: TT.Overlay.overlay
+    width: Math.min(parent ? parent.width - 48 : 320, 320)
+    topPadding: 8
+    bottomPadding: 12
+    leftPadding: 0
+    rightPadding: 0
+    Accessible.role: Accessible.Dialog
+    Accessible.name: title
+
+    background: Rectangle {
+        color: Theme.superficies.fill
+        radius: 14
+    }
+    TT.Overlay.modal: Rectangle { color: Theme.alpha("black", 0.45) }
+
+    header: AppText {
+        visible: root.title !== ""
+        text: root.title
+        textStyle: AppText.TitleLarge
+        leftPadding: 24
+        rightPadding: 24
+        topPadding: 24
+        bottomPadding: 8
+    }
+
+    ColumnLayout {
+        width: root.availableWidth
+        spacing: 0
+        Repeater {
+            model: root.options
+            ListRow {
+                required property var modelData
+                required property int index
+                objectName: "option" + index
+                title: modelData.label
+                leftPadding: 24
+                rightPadding: 24
+                Icon {
+                    visible: modelData.selected === true
+                    name: "check_circle"
+                    color: Theme.superficies.accent
+                }
+                onClicked: {
+                    root.chosen(index);
+                    root.close();
+                }
+            }
+        }
+    }
+}

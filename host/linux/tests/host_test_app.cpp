@@ -1,0 +1,100 @@
+// A scripted application library for the host tests: it records its entry-point arguments,
+// makes the calls listed in $TARNEL_TEST_SCRIPT on the VPN channel one after the other,
+// writes every reply as a line to $TARNEL_TEST_REPLIES and closes the window.
+//
+// Script lines: METHOD|ARGUMENT, where ARGUMENT is "none" (null), "url:TEXT" ({"url": TEXT}),
+// "url-number" ({"url": 42}) or "text:TEXT" (TEXT itself).
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tarnel/application.h"
+#include "tarnel/channels/method_channel.h"
+
+namespace {
+
+using namespace tarnel::channels;
+
+std::string render(const EncodableValue& value) {
+  if (value.isNull()) return "null";
+  if (const auto* b = value.as<bool>()) return *b ? "true" : "false";
+  if (std::int64_t n = 0; value.integer(n)) return std::to_string(n);
+  if (const auto* d = value.as<double>()) return std::to_string(*d);
+  if (const auto* s = value.as<std::string>()) return "\"" + *s + "\"";
+  std::string out;
+  if (const auto* list = value.as<EncodableList>()) {
+    for (const auto& item : *list) out += (out.empty() ? "" : ",") + render(item);
+    return "[" + out + "]";
+  }
+  for (const auto& [key, item] : *value.as<EncodableMap>())
+    out += (out.empty() ? "" : ",") + render(key) + ":" + render(item);
+  return "{" + out + "}";
+}
+
+std::string render(const MethodResponse& response) {
+  if (const auto* success = std::get_if<MethodSuccess>(&response))
+    return "success " + render(success->value);
+  if (const auto* error = std::get_if<MethodError>(&response))
+    return "error " + error->code + " " + error->message.value_or("(no message)") + " " +
+           render(error->details);
+  return "not implemented";
+}
+
+EncodableValue argument(const std::string& spec) {
+  if (spec.rfind("url:", 0) == 0) return EncodableMap{{"url", spec.substr(4)}};
+  if (spec == "url-number") return EncodableMap{{"url", std::int32_t{42}}};
+  if (spec.rfind("text:", 0) == 0) return spec.substr(5);
+  return EncodableValue();
+}
+
+struct Script {
+  std::unique_ptr<MethodChannel> channel;
+  std::vector<std::string> lines;
+  std::size_t next = 0;
+  std::ofstream replies;
+  QQuickWindow* window = nullptr;
+
+  void step() {
+    if (next == lines.size()) {
+      replies.flush();
+      window->close();
+      return;
+    }
+    const std::string line = lines[next++];
+    const auto bar = line.find('|');
+    channel->invokeMethod(line.substr(0, bar), argument(line.substr(bar + 1)),
+                          [this](MethodResponse response) {
+                            replies << render(response) << '\n';
+                            step();
+                          });
+  }
+};
+
+}  // namespace
+
+extern "C" Q_DECL_EXPORT bool tarnel_application_main(tarnel::ApplicationContext* context) {
+  const char* scriptPath = std::getenv("TARNEL_TEST_SCRIPT");
+  const char* repliesPath = std::getenv("TARNEL_TEST_REPLIES");
+  if (scriptPath == nullptr || repliesPath == nullptr) return false;
+
+  auto* script = new Script;  // lives as long as the process
+  std::ifstream in(scriptPath);
+  for (std::string line; std::getline(in, line);)
+    if (!line.empty()) script->lines.push_back(line);
+  script->replies.open(repliesPath);
+  script->window = context->window;
+  script->channel = std::make_unique<MethodChannel>(*context->messenger, "com.tarnel.mobile/vpn");
+
+  std::string arguments;
+  for (const QString& a : context->arguments) arguments += "[" + a.toStdString() + "]";
+  script->replies << "arguments " << arguments << '\n';
+
+  new QQuickItem(context->window->contentItem());
+  script->step();
+  return true;
+}

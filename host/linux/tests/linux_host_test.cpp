@@ -1,0 +1,233 @@
+// Starts the real `tarnel` program, headless, from a temporary copy of its output layout
+// (tarnel, the engine library, data/app.so = the scripted test application) and checks what
+// the application is answered on "com.tarnel.mobile/vpn".
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using Lines = std::vector<std::string>;
+
+Lines readLines(const fs::path& path) {
+  Lines lines;
+  std::ifstream in(path);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+std::string readAll(const fs::path& path) {
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+struct Outcome {
+  int exitCode = -1;
+  std::string arguments;  // as the application received them
+  Lines replies;
+  std::string errors;
+};
+
+class LinuxHostTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/tarnel-host-test-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    root_ = pattern;
+    fs::create_directories(root_ / "out" / "data");
+    fs::create_directories(root_ / "bin");
+    fs::copy_file(TARNEL_PROGRAM, root_ / "out" / "tarnel");
+    fs::create_symlink(TARNEL_ENGINE_LIBRARY,
+                       root_ / "out" / fs::path(TARNEL_ENGINE_LIBRARY).filename());
+    fs::copy_file(TEST_APPLICATION, root_ / "out" / "data" / "app.so");
+    // Records how it was called: the argument count, then the first argument.
+    std::ofstream(root_ / "bin" / "xdg-open")
+        << "#!/bin/sh\nprintf '%s %s\\n' \"$#\" \"$1\" >> \"" << (root_ / "opened").string()
+        << "\"\n";
+    fs::permissions(root_ / "bin" / "xdg-open", fs::perms::owner_all);
+    path_ = (root_ / "bin").string() + ":" + std::getenv("PATH");
+  }
+  void TearDown() override { fs::remove_all(root_); }
+
+  // Runs tarnel with the arguments; the application makes the calls of the script.
+  Outcome run(const Lines& arguments, const Lines& script) {
+    {
+      std::ofstream out(root_ / "script");
+      for (const auto& line : script) out << line << '\n';
+    }
+    fs::remove(root_ / "replies");
+    std::vector<std::string> env = {
+        "PATH=" + path_,
+        "QT_QPA_PLATFORM=offscreen",
+        "TARNEL_TEST_SCRIPT=" + (root_ / "script").string(),
+        "TARNEL_TEST_REPLIES=" + (root_ / "replies").string(),
+    };
+    for (char** e = environ; *e != nullptr; ++e) {
+      const std::string entry = *e;
+      if (entry.rfind("PATH=", 0) != 0 && entry.rfind("QT_QPA_PLATFORM=", 0) != 0)
+        env.push_back(entry);
+    }
+    const std::string program = (root_ / "out" / "tarnel").string();
+    std::vector<char*> argv = {const_cast<char*>(program.c_str())};
+    for (const auto& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    std::vector<char*> envp;
+    for (auto& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+
+    const std::string errors = (root_ / "stderr").string();
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0600);
+    pid_t child = 0;
+    Outcome result;
+    const int spawned =
+        posix_spawn(&child, program.c_str(), &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) {
+      ADD_FAILURE() << "cannot start tarnel";
+      return result;
+    }
+    result.exitCode = waitFor(child);
+    result.errors = readAll(errors);
+    result.replies = readLines(root_ / "replies");
+    if (!result.replies.empty()) {
+      result.arguments = result.replies.front();
+      result.replies.erase(result.replies.begin());
+    }
+    return result;
+  }
+
+  // The fake xdg-open runs after its reply was sent: wait for its records, in any order.
+  Lines opened(std::size_t expected) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    Lines lines = readLines(root_ / "opened");
+    while (lines.size() < expected && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      lines = readLines(root_ / "opened");
+    }
+    std::sort(lines.begin(), lines.end());
+    return lines;
+  }
+
+  fs::path root_;
+  std::string path_;
+
+ private:
+  static int waitFor(pid_t child) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    int status = 0;
+    while (waitpid(child, &status, WNOHANG) == 0) {
+      if (std::chrono::steady_clock::now() > deadline) {
+        kill(child, SIGKILL);
+        waitpid(child, &status, 0);
+        ADD_FAILURE() << "tarnel did not end";
+        return -1;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  }
+};
+
+TEST_F(LinuxHostTest, HandsTheFirstCommandLineLinkOutOnce) {
+  struct Case {
+    Lines arguments;
+    std::string first;  // reply to the first "pendingDeepLink"; the second is always null
+    std::string received;
+  };
+  const Case cases[] = {
+      {{"tarnel://connect?callback=brinx1%3A%2F%2Fback"},
+       "success \"tarnel://connect?callback=brinx1%3A%2F%2Fback\"",
+       "[tarnel://connect?callback=brinx1%3A%2F%2Fback]"},
+      {{}, "success null", ""},
+      {{"--verbose", "tarnel://first", "tarnel://second"}, "success \"tarnel://first\"",
+       "[--verbose][tarnel://first][tarnel://second]"},
+      {{"tarnel://"}, "success \"tarnel://\"", "[tarnel://]"},
+      {{"TARNEL://x"}, "success null", "[TARNEL://x]"},
+      {{" tarnel://x"}, "success null", "[ tarnel://x]"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.received);
+    const Outcome r = run(c.arguments, {"pendingDeepLink|none", "pendingDeepLink|none"});
+    EXPECT_EQ(r.exitCode, 0) << r.errors;
+    EXPECT_EQ(r.arguments, "arguments " + c.received);
+    EXPECT_EQ(r.replies, (Lines{c.first, "success null"}));
+  }
+}
+
+TEST_F(LinuxHostTest, OpensOnlyAllowedUrlsWithXdgOpenAndNoShell) {
+  const std::string refused = "error invalid_url URL no permitida null";
+  // What a shell would run; passed on as one plain argument it runs nothing.
+  const std::string tricky =
+      "https://tarnel.example/?q=$(touch$IFS" + (root_ / "pwned").string() + ");id&a=1";
+  const Outcome r = run({}, {
+                            "openURL|url:https://tarnel.example/help",
+                            "openURL|url:http://tarnel.example",
+                            "openURL|url:mailto:",
+                            "openURL|url:tarnel://connect",
+                            "openURL|url:brinx1://back?ok=1",
+                            "openURL|url:" + tricky,
+                            "openURL|url:HTTPS://TARNEL.EXAMPLE",
+                            "openURL|url: https://tarnel.example",
+                            "openURL|url:file:///etc/passwd",
+                            "openURL|url:",
+                            "openURL|url-number",
+                            "openURL|text:https://tarnel.example",
+                            "openURL|none",
+                        });
+  EXPECT_EQ(r.exitCode, 0) << r.errors;
+  EXPECT_EQ(r.replies, (Lines{"success true", "success true", "success true", "success true",
+                              "success true", "success true", refused, refused, refused,
+                              refused, refused, refused, refused}));
+  Lines expected = {"1 https://tarnel.example/help", "1 http://tarnel.example", "1 mailto:",
+                    "1 tarnel://connect", "1 brinx1://back?ok=1", "1 " + tricky};
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(opened(expected.size()), expected);
+  EXPECT_FALSE(fs::exists(root_ / "pwned"));
+}
+
+TEST_F(LinuxHostTest, AnAllowedUrlWithoutXdgOpenAnswersFalse) {
+  fs::remove(root_ / "bin" / "xdg-open");
+  path_ = (root_ / "bin").string();
+  const Outcome r = run({}, {"openURL|url:https://tarnel.example"});
+  EXPECT_EQ(r.exitCode, 0) << r.errors;
+  EXPECT_EQ(r.replies, (Lines{"success false"}));
+}
+
+TEST_F(LinuxHostTest, ReportsAFixedStatusAndServesNothingElse) {
+  const std::string status = "success {\"connected\":false,\"meshIP\":\"-\",\"status\":\"disconnected\"}";
+  const Outcome r = run({}, {"status|none", "connect|none", "disconnect|none", "reset|none",
+                         "Status|none", "status|url:x"});
+  EXPECT_EQ(r.exitCode, 0) << r.errors;
+  EXPECT_EQ(r.replies, (Lines{status, "not implemented", "not implemented", "not implemented",
+                              "not implemented", status}));
+}
+
+TEST_F(LinuxHostTest, ExitsWithOneWhenTheViewCannotBeMade) {
+  fs::remove(root_ / "out" / "data" / "app.so");
+  const Outcome r = run({"tarnel://connect"}, {});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_NE(r.errors.find("Failed to create view controller.\n"), std::string::npos) << r.errors;
+}
+
+}  // namespace

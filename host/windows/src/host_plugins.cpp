@@ -1,0 +1,11 @@
+#include "host_plugins.h"
+
+#include "secure_storage_plugin.h"
+
+namespace tarnel::host {
+
+void RegisterHostPlugins(TarnelEngine* engine) {
+  SecureStoragePluginRegisterWithRegistrar(tarnel_engine_registrar(engine, "SecureStoragePlugin"));
+}
+
+}  // namespace tarnel::host
