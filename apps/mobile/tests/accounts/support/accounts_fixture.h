@@ -125,6 +125,7 @@ class AccountsFixture {
     controller.setTimings(shortTimings());
     controller.setDialogs(&dialogs);
     TestPeer::mounted(controller) = true;
+    controller.watchConfigChanges();
   }
   ~AccountsFixture() {
     TestPeer::mounted(controller) = false;
