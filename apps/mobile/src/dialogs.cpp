@@ -10,8 +10,10 @@ struct QmlDialogs::Pending {
   std::coroutine_handle<> waiter;
 };
 
+// Holds a plain pointer: the awaiting coroutine owns the state. (GCC 12 may destroy an awaiter
+// temporary twice, which an owning member would not survive.)
 struct QmlDialogs::Awaiter {
-  std::shared_ptr<Pending> pending;
+  Pending* pending;
   bool await_ready() const noexcept { return pending->done; }
   void await_suspend(std::coroutine_handle<> handle) noexcept { pending->waiter = handle; }
   std::optional<QString> await_resume() { return std::move(pending->answer); }
@@ -22,7 +24,7 @@ QmlDialogs::~QmlDialogs() = default;
 
 QCoro::Task<std::optional<QString>> QmlDialogs::ask(int id) {
   auto pending = pending_.value(id);
-  co_return co_await Awaiter{pending};
+  co_return co_await Awaiter{pending.get()};
 }
 
 QCoro::Task<DialogAnswer> QmlDialogs::confirm(Confirmation request) {

@@ -32,8 +32,10 @@ struct LimitedRun {
   }
 };
 
+// Awaiters hold plain pointers: the awaiting coroutine owns the state. (GCC 12 may destroy an
+// awaiter temporary twice, which an owning member would not survive.)
 struct LimitAwaiter {
-  std::shared_ptr<LimitedRun> run;
+  LimitedRun* run;
   bool await_ready() const noexcept { return run->finished || run->timedOut; }
   void await_suspend(std::coroutine_handle<> handle) noexcept { run->waiter = handle; }
   void await_resume() const noexcept {}
@@ -64,7 +66,7 @@ QCoro::Task<> runWithin(std::function<QCoro::Task<>()> action,
   });
   run->timer.start(limit);
   driveAction(run);  // runs on by itself; `run` keeps its state alive
-  co_await LimitAwaiter{run};
+  co_await LimitAwaiter{run.get()};
   if (!run->finished) {
     throw TimeoutException(
         QStringLiteral("The action timed out after %1 seconds").arg(limit.count() / 1000.0));

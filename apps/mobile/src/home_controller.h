@@ -12,6 +12,9 @@
 //
 // QML calls operations through Q_INVOKABLE void entry points that start the coroutine without
 // waiting; C++ callers and tests co_await the QCoro::Task versions.
+//
+// The operations the start-up sequence calls into other concerns are virtual, so that tests of
+// that sequence can stand in for them; they are defined like any other member.
 #pragma once
 
 #include <QCoroTask>
@@ -165,19 +168,19 @@ class MeshHomePageState : public QObject {
 
   // ---- VPN channel client, deep links, data consent (home_controller_vpn.cpp) ---------------
   // DataConsent.isAccepted: false when the value is absent or cannot be read.
-  QCoro::Task<bool> readConsent();
-  QCoro::Task<> vpnStatus();
+  virtual QCoro::Task<bool> readConsent();
+  virtual QCoro::Task<> vpnStatus();
   static QString vpnStatusLabel(const QString& status, bool connected, bool coreError,
                                 bool coreReady);
   static QString vpnDebugLabel(const std::optional<channels::EncodableMap>& status);
   // `_connect` / `_disconnect`: named so that they do not hide QObject::connect/disconnect.
-  QCoro::Task<> connectVPN();
+  virtual QCoro::Task<> connectVPN();
   QCoro::Task<> disconnectVPN();
   QCoro::Task<> resetVPN();
   QCoro::Task<> copyDiagnostics();
   QCoro::Task<> openExternalURL(QString url);
-  QCoro::Task<> drainPendingDeepLink();
-  QCoro::Task<> handleDeepLink(QString link);
+  virtual QCoro::Task<> drainPendingDeepLink();
+  virtual QCoro::Task<> handleDeepLink(QString link);
   QCoro::Task<> acceptConsent();
   Q_INVOKABLE void deferConsent();
   QCoro::Task<> showConsentScreen();
@@ -204,7 +207,7 @@ class MeshHomePageState : public QObject {
   QCoro::Task<Json> readSessions();
   QCoro::Task<> writeSessions(Json sessions);
   QCoro::Task<> saveActiveAccountToPrefs(QString email);
-  QCoro::Task<> initializeAccount();
+  virtual QCoro::Task<> initializeAccount();
   QCoro::Task<> requestOTP();
   QCoro::Task<> verifyOTP();
   QCoro::Task<> acceptAccountSession(AccountSessionBundle bundle);
@@ -212,7 +215,7 @@ class MeshHomePageState : public QObject {
   QCoro::Task<> signOutAccount();
   QCoro::Task<> confirmDeleteAccount();
   void applySyncedPreferences(const SyncedPreferences& preferences);
-  void scheduleSavePreferences();
+  virtual void scheduleSavePreferences();
   QCoro::Task<> saveSyncedPreferences();
   void setLocale(QString code);
 

@@ -19,8 +19,10 @@ struct PendingReply {
   std::coroutine_handle<> waiter;
 };
 
+// Holds a plain pointer: the awaiting coroutine owns the state. (GCC 12 may destroy an awaiter
+// temporary twice, which an owning member would not survive.)
 struct ReplyAwaiter {
-  std::shared_ptr<PendingReply> pending;
+  PendingReply* pending;
   bool await_ready() const noexcept { return pending->response.has_value(); }
   void await_suspend(std::coroutine_handle<> handle) noexcept { pending->waiter = handle; }
   channels::MethodResponse await_resume() { return std::move(*pending->response); }
@@ -44,7 +46,7 @@ QCoro::Task<channels::EncodableValue> NativeChannel::invoke(QString method,
                           pending->response = std::move(response);
                           if (auto waiter = std::exchange(pending->waiter, {})) waiter.resume();
                         });
-  channels::MethodResponse response = co_await ReplyAwaiter{pending};
+  channels::MethodResponse response = co_await ReplyAwaiter{pending.get()};
 
   if (auto* success = std::get_if<channels::MethodSuccess>(&response))
     co_return std::move(success->value);
