@@ -1,6 +1,7 @@
 #include "mesh_device.h"
 
 #include <QDateTime>
+#include <algorithm>
 #include <array>
 
 namespace tarnel {
@@ -17,22 +18,128 @@ constexpr std::chrono::microseconds kRecentWindow = std::chrono::seconds(120);
 
 bool isBlank(QChar c) { return c.isSpace() || c.unicode() == 0xFEFF; }
 
-bool isAsciiDigit(QChar c) { return c >= u'0' && c <= u'9'; }
+QStringView trimView(QStringView text) {
+  qsizetype begin = 0;
+  qsizetype end = text.size();
+  while (begin < end && isBlank(text[begin])) ++begin;
+  while (end > begin && isBlank(text[end - 1])) --end;
+  return text.sliced(begin, end - begin);
+}
+
+bool isAscii(QStringView text) {
+  for (const QChar c : text) {
+    if (c.unicode() >= 0x80) return false;
+  }
+  return true;
+}
+
+QChar asciiLower(QChar c) { return c >= u'A' && c <= u'Z' ? QChar(c.unicode() + (u'a' - u'A')) : c; }
+
+// The readers below take UTF-16 text and, for the service's values, UTF-8 bytes as they are
+// (what they accept is ASCII). A position past the end reads as no character (0).
+std::size_t lengthOf(QStringView text) { return static_cast<std::size_t>(text.size()); }
+std::size_t lengthOf(std::string_view text) { return text.size(); }
+char16_t unitAt(QStringView text, std::size_t pos) {
+  return pos < lengthOf(text) ? text[static_cast<qsizetype>(pos)].unicode() : 0;
+}
+char16_t unitAt(std::string_view text, std::size_t pos) {
+  return pos < text.size() ? static_cast<unsigned char>(text[pos]) : 0;
+}
+
+template <class Text>
+bool at(const Text& text, std::size_t pos, char16_t c) {
+  return pos < lengthOf(text) && unitAt(text, pos) == c;
+}
+
+bool isAsciiDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
 
 // Reads `count` decimal digits at `pos`, advancing it.
-std::optional<int> readDigits(const QString& text, qsizetype& pos, int count) {
-  if (pos + count > text.size()) return std::nullopt;
+template <class Text>
+std::optional<int> readDigits(const Text& text, std::size_t& pos, int count) {
   int value = 0;
-  for (int i = 0; i < count; ++i) {
-    const QChar c = text[pos + i];
+  for (int i = 0; i < count; ++i, ++pos) {
+    const char16_t c = unitAt(text, pos);
     if (!isAsciiDigit(c)) return std::nullopt;
-    value = value * 10 + (c.unicode() - u'0');
+    value = value * 10 + (c - u'0');
   }
-  pos += count;
   return value;
 }
 
-bool at(const QString& text, qsizetype pos, char16_t c) { return pos < text.size() && text[pos] == c; }
+// An ISO 8601 date, optionally followed by "T" or a space and a time (hours and minutes,
+// optional seconds and fraction), optionally followed by "Z" or an offset; the whole text.
+// No zone means this machine's local time. Fractions are honoured to the microsecond.
+template <class Text>
+std::optional<Instant> readIsoInstant(const Text& text) {
+  using namespace std::chrono;
+  std::size_t pos = 0;
+  const auto y = readDigits(text, pos, 4);
+  if (!y || !at(text, pos++, u'-')) return std::nullopt;
+  const auto mo = readDigits(text, pos, 2);
+  if (!mo || !at(text, pos++, u'-')) return std::nullopt;
+  const auto d = readDigits(text, pos, 2);
+  if (!d) return std::nullopt;
+  const year_month_day date{year(*y), month(static_cast<unsigned>(*mo)),
+                            day(static_cast<unsigned>(*d))};
+  if (!date.ok()) return std::nullopt;
+
+  int hour = 0, minute = 0, second = 0;
+  microseconds fraction{0};
+  std::optional<minutes> offset;  // nothing: local time
+  if (pos < lengthOf(text)) {
+    if (!at(text, pos, u'T') && !at(text, pos, u' ')) return std::nullopt;
+    ++pos;
+    const auto h = readDigits(text, pos, 2);
+    if (!h || !at(text, pos++, u':')) return std::nullopt;
+    const auto m = readDigits(text, pos, 2);
+    if (!m || *h > 23 || *m > 59) return std::nullopt;
+    hour = *h;
+    minute = *m;
+    if (at(text, pos, u':')) {
+      ++pos;
+      const auto sec = readDigits(text, pos, 2);
+      if (!sec || *sec > 59) return std::nullopt;
+      second = *sec;
+      if (at(text, pos, u'.') || at(text, pos, u',')) {
+        const std::size_t start = ++pos;
+        long long micros = 0;
+        for (; isAsciiDigit(unitAt(text, pos)) && pos < lengthOf(text); ++pos) {
+          if (pos - start < 6) micros = micros * 10 + (unitAt(text, pos) - u'0');
+        }
+        if (pos == start) return std::nullopt;
+        for (std::size_t digits = pos - start; digits < 6; ++digits) micros *= 10;
+        fraction = microseconds(micros);
+      }
+    }
+    if (at(text, pos, u'Z') || at(text, pos, u'z')) {
+      ++pos;
+      offset = minutes(0);
+    } else if (at(text, pos, u'+') || at(text, pos, u'-')) {
+      const int sign = at(text, pos++, u'-') ? -1 : 1;
+      const auto oh = readDigits(text, pos, 2);
+      if (!oh) return std::nullopt;
+      if (at(text, pos, u':')) ++pos;
+      const auto om = readDigits(text, pos, 2);
+      if (!om || *oh > 23 || *om > 59) return std::nullopt;
+      offset = minutes(sign * (*oh * 60 + *om));
+    }
+    if (pos != lengthOf(text)) return std::nullopt;
+  }
+
+  if (offset) {
+    const sys_seconds utc = sys_days(date) + hours(hour) + minutes(minute) + seconds(second) - *offset;
+    return Instant(utc) + fraction;
+  }
+  const QDateTime local(QDate(*y, *mo, *d), QTime(hour, minute, second), Qt::LocalTime);
+  if (!local.isValid()) return std::nullopt;
+  return Instant(milliseconds(local.toMSecsSinceEpoch())) + fraction;
+}
+
+// Seen at most two minutes before `now`, and not after it.
+bool seenWithin(const std::optional<Instant>& seen, Instant now) {
+  if (!seen) return false;
+  const auto age = now - *seen;
+  return age >= std::chrono::microseconds(0) && age <= kRecentWindow;
+}
 
 struct OsKind {
   const char16_t* lowerName;
@@ -51,11 +158,87 @@ constexpr std::array<OsKind, 7> kOsKinds{{
 }};
 
 const OsKind* osKind(const QString& os) {
-  const QString lower = os.toLower();
+  const QString lower = detail::lowerCase(os);
   for (const OsKind& kind : kOsKinds) {
     if (lower == QStringView(kind.lowerName)) return &kind;
   }
   return nullptr;
+}
+
+// Writes DNS labels into a buffer: a-z and 0-9 are kept, every run of other characters becomes
+// one hyphen, none at either end. With a separator, each label that is not empty is joined to
+// the previous ones by it; empty labels leave no trace. The buffer must hold one character per
+// input character (hyphens and separators never outnumber the characters they replace).
+class DnsLabelWriter {
+ public:
+  explicit DnsLabelWriter(QChar* buffer, QChar separator = QChar())
+      : begin_(buffer), end_(buffer), separator_(separator) {}
+
+  void put(QChar c) {
+    const char16_t u = c.unicode();
+    if ((u >= u'a' && u <= u'z') || (u >= u'0' && u <= u'9')) {
+      if (length_ == 0 && end_ != begin_ && !separator_.isNull()) *end_++ = separator_;
+      *end_++ = c;
+      ++length_;
+      hyphen_ = false;
+    } else if (length_ > 0 && !hyphen_) {
+      *end_++ = u'-';
+      ++length_;
+      hyphen_ = true;
+    }
+  }
+
+  // Ends the current label. It never starts with a hyphen; drop the trailing one.
+  void finish() {
+    if (hyphen_) --end_;
+    length_ = 0;
+    hyphen_ = false;
+  }
+
+  qsizetype size() const { return end_ - begin_; }
+
+ private:
+  QChar* begin_;
+  QChar* end_;
+  QChar separator_;
+  qsizetype length_ = 0;
+  bool hyphen_ = false;
+};
+
+// The value under `key`, or nullptr. Node objects hold a handful of short keys, and a scan
+// that compares in place is several times faster than find() with its temporary key.
+const Json* valueAt(const Json& object, std::string_view key) {
+  for (const auto& [name, value] : object.get_ref<const Json::object_t&>()) {
+    if (name.size() != key.size()) continue;
+    std::size_t i = 0;
+    while (i < key.size() && name[i] == key[i]) ++i;
+    if (i == key.size()) return &value;
+  }
+  return nullptr;
+}
+
+// The first value under `keys` that is present, not null and whose text form is not empty
+// (only the empty JSON text has an empty text form).
+const Json* firstQualifying(const Json& object, std::initializer_list<std::string_view> keys) {
+  if (!object.is_object()) return nullptr;
+  for (const std::string_view key : keys) {
+    const Json* value = valueAt(object, key);
+    if (value == nullptr || value->is_null()) continue;
+    if (value->is_string() && value->get_ref<const std::string&>().empty()) continue;
+    return value;
+  }
+  return nullptr;
+}
+
+// The bare address of `text` (normalizeMeshHost), cut in place when the text is not shared.
+QString bareHost(QString text) {
+  const QStringView host = detail::hostView(text);
+  if (host.isNull()) return kMissing;
+  if (host.size() == text.size()) return text;
+  const qsizetype begin = host.data() - text.constData();
+  text.truncate(begin + host.size());
+  text.remove(0, begin);
+  return text;
 }
 
 QString textForm(const Json& value) {
@@ -105,7 +288,7 @@ MeshDevice MeshDevice::fromJson(const Json& object, Instant now) {
   QString id = firstString(object, {"ID", "id"});
   const QString hostName = firstString(object, {"Hostname", "hostname", "Name", "name"});
   QString name = hostName == kMissing ? id : hostName;
-  QString ip = normalizeMeshHost(firstString(object, {"IPAddress", "ip_address", "ip", "IP"}));
+  QString ip = bareHost(firstString(object, {"IPAddress", "ip_address", "ip", "IP"}));
   const QString rawDns = firstString(object, {"DNSName", "dns_name", "dnsName"});
   QString dnsName = rawDns == kMissing ? meshDNSName(hostName) : normalizeDNSName(rawDns);
   QString os = firstString(object, {"OS", "os"});
@@ -113,9 +296,13 @@ MeshDevice MeshDevice::fromJson(const Json& object, Instant now) {
   QString osVersion = firstString(object, {"OSVersion", "os_version", "osVersion"});
   if (osVersion == kMissing) osVersion.clear();
   const bool approved = firstBool(object, {"Approved", "approved"});
-  const QString lastSeenText = firstString(object, {"LastSeen", "last_seen"});
-  const bool online = recentlySeen(lastSeenText, now);
-  const std::optional<Instant> lastSeen = parseIsoInstant(lastSeenText);
+  // Read from the JSON text itself: no other text form (a number, true, false) reads as a date.
+  const Json* seen = firstQualifying(object, {"LastSeen", "last_seen"});
+  const std::optional<Instant> lastSeen =
+      seen != nullptr && seen->is_string()
+          ? readIsoInstant(std::string_view(seen->get_ref<const std::string&>()))
+          : std::nullopt;
+  const bool online = seenWithin(lastSeen, now);
   return MeshDevice(std::move(id), std::move(name), std::move(ip), std::move(dnsName), approved,
                     online, std::move(os), std::move(osVersion), lastSeen);
 }
@@ -144,145 +331,98 @@ DeviceIcon MeshDevice::icon() const {
   return kind == nullptr ? DeviceIcon::devicesOther : kind->icon;
 }
 
-QString MeshDevice::normalizeMeshHost(const QString& text) {
-  const QString trimmed = detail::trimText(text);
-  if (trimmed.isEmpty() || trimmed == kMissing) return kMissing;
-  const QString host = detail::trimText(trimmed.section(u'/', 0, 0));
-  return host.isEmpty() ? kMissing : host;
-}
+QString MeshDevice::normalizeMeshHost(const QString& text) { return bareHost(text); }
 
 bool MeshDevice::isMeshHost(const QString& text) {
-  const QStringList parts = normalizeMeshHost(text).split(u'.');
-  if (parts.size() != 4) return false;
-  std::array<long long, 4> numbers{};
-  for (qsizetype i = 0; i < 4; ++i) {
-    const std::optional<long long> number = detail::parseLenientInt(parts[i]);
-    if (!number || *number < 0 || *number > 255) return false;
-    numbers[static_cast<std::size_t>(i)] = *number;
-  }
-  return numbers[0] == 100 && numbers[1] >= 64 && numbers[1] <= 127;
+  const QStringView host = detail::hostView(text);
+  return !host.isNull() && detail::isMeshAddress(host);
 }
 
 namespace detail {
 
-QString trimText(const QString& text) {
+QStringView hostView(QStringView text) {
+  const QStringView trimmed = trimView(text);
+  if (trimmed.isEmpty() || trimmed == kMissing) return {};
+  const qsizetype slash = trimmed.indexOf(u'/');
+  const QStringView host = slash < 0 ? trimmed : trimView(trimmed.first(slash));
+  return host.isEmpty() ? QStringView() : host;
+}
+
+bool isMeshAddress(QStringView host) {
+  std::array<long long, 4> numbers{};
   qsizetype begin = 0;
-  qsizetype end = text.size();
-  while (begin < end && isBlank(text[begin])) ++begin;
-  while (end > begin && isBlank(text[end - 1])) --end;
-  if (begin == 0 && end == text.size()) return text;
-  return text.mid(begin, end - begin);
-}
-
-QString firstString(const Json& object, std::initializer_list<const char*> keys) {
-  if (!object.is_object()) return kMissing;
-  for (const char* key : keys) {
-    const auto it = object.find(key);
-    if (it == object.end() || it->is_null()) continue;
-    QString text = textForm(*it);
-    if (!text.isEmpty()) return text;
+  for (std::size_t i = 0; i < numbers.size(); ++i) {
+    qsizetype end = host.indexOf(u'.', begin);
+    if ((end < 0) != (i + 1 == numbers.size())) return false;  // exactly four parts
+    if (end < 0) end = host.size();
+    const std::optional<long long> number = parseLenientInt(host.sliced(begin, end - begin));
+    if (!number || *number < 0 || *number > 255) return false;
+    numbers[i] = *number;
+    begin = end + 1;
   }
-  return kMissing;
+  return numbers[0] == 100 && numbers[1] >= 64 && numbers[1] <= 127;
 }
 
-bool firstBool(const Json& object, std::initializer_list<const char*> keys) {
-  if (!object.is_object()) return false;
-  for (const char* key : keys) {
-    const auto it = object.find(key);
-    if (it != object.end() && it->is_boolean()) return it->get<bool>();
+QString lowerCase(const QString& text) {
+  if (!isAscii(text)) return text.toLower();
+  const auto upper = std::find_if(text.begin(), text.end(), [](QChar c) { return asciiLower(c) != c; });
+  if (upper == text.end()) return text;
+  QString lower = text;
+  for (QChar& c : lower) c = asciiLower(c);
+  return lower;
+}
+
+bool lowerCaseContains(const QString& text, QLatin1StringView word) {
+  if (!isAscii(text)) return text.toLower().contains(word);
+  const qsizetype last = text.size() - word.size();
+  for (qsizetype begin = 0; begin <= last; ++begin) {
+    qsizetype i = 0;
+    while (i < word.size() && asciiLower(text[begin + i]) == word[i]) ++i;
+    if (i == word.size()) return true;
   }
   return false;
 }
 
-std::optional<Instant> parseIsoInstant(const QString& text) {
-  using namespace std::chrono;
-  qsizetype pos = 0;
-  const auto y = readDigits(text, pos, 4);
-  if (!y || !at(text, pos++, u'-')) return std::nullopt;
-  const auto mo = readDigits(text, pos, 2);
-  if (!mo || !at(text, pos++, u'-')) return std::nullopt;
-  const auto d = readDigits(text, pos, 2);
-  if (!d) return std::nullopt;
-  const year_month_day date{year(*y), month(static_cast<unsigned>(*mo)),
-                            day(static_cast<unsigned>(*d))};
-  if (!date.ok()) return std::nullopt;
-
-  int hour = 0, minute = 0, second = 0;
-  microseconds fraction{0};
-  std::optional<minutes> offset;  // nothing: local time
-  if (pos < text.size()) {
-    if (!at(text, pos, u'T') && !at(text, pos, u' ')) return std::nullopt;
-    ++pos;
-    const auto h = readDigits(text, pos, 2);
-    if (!h || !at(text, pos++, u':')) return std::nullopt;
-    const auto m = readDigits(text, pos, 2);
-    if (!m || *h > 23 || *m > 59) return std::nullopt;
-    hour = *h;
-    minute = *m;
-    if (at(text, pos, u':')) {
-      ++pos;
-      const auto s = readDigits(text, pos, 2);
-      if (!s || *s > 59) return std::nullopt;
-      second = *s;
-      if (at(text, pos, u'.') || at(text, pos, u',')) {
-        ++pos;
-        const qsizetype start = pos;
-        long long micros = 0;
-        for (; pos < text.size() && isAsciiDigit(text[pos]); ++pos) {
-          if (pos - start < 6) micros = micros * 10 + (text[pos].unicode() - u'0');
-        }
-        if (pos == start) return std::nullopt;
-        for (qsizetype digits = pos - start; digits < 6; ++digits) micros *= 10;
-        fraction = microseconds(micros);
-      }
-    }
-    if (at(text, pos, u'Z') || at(text, pos, u'z')) {
-      ++pos;
-      offset = minutes(0);
-    } else if (at(text, pos, u'+') || at(text, pos, u'-')) {
-      const int sign = text[pos++] == u'-' ? -1 : 1;
-      const auto oh = readDigits(text, pos, 2);
-      if (!oh) return std::nullopt;
-      if (at(text, pos, u':')) ++pos;
-      const auto om = readDigits(text, pos, 2);
-      if (!om || *oh > 23 || *om > 59) return std::nullopt;
-      offset = minutes(sign * (*oh * 60 + *om));
-    }
-    if (pos != text.size()) return std::nullopt;
-  }
-
-  if (offset) {
-    const sys_seconds utc = sys_days(date) + hours(hour) + minutes(minute) + seconds(second) - *offset;
-    return Instant(utc) + fraction;
-  }
-  const QDateTime local(QDate(*y, *mo, *d), QTime(hour, minute, second), Qt::LocalTime);
-  if (!local.isValid()) return std::nullopt;
-  return Instant(milliseconds(local.toMSecsSinceEpoch())) + fraction;
+QString trimText(const QString& text) {
+  const QStringView trimmed = trimView(text);
+  return trimmed.size() == text.size() ? text : trimmed.toString();
 }
+
+QString firstString(const Json& object, std::initializer_list<std::string_view> keys) {
+  const Json* value = firstQualifying(object, keys);
+  return value == nullptr ? kMissing : textForm(*value);
+}
+
+bool firstBool(const Json& object, std::initializer_list<std::string_view> keys) {
+  if (!object.is_object()) return false;
+  for (const std::string_view key : keys) {
+    const Json* value = valueAt(object, key);
+    if (value != nullptr && value->is_boolean()) return value->get<bool>();
+  }
+  return false;
+}
+
+std::optional<Instant> parseIsoInstant(const QString& text) { return readIsoInstant(QStringView(text)); }
 
 bool recentlySeen(const QString& text, Instant now) {
-  if (text == kMissing) return false;
-  const std::optional<Instant> seen = parseIsoInstant(text);
-  if (!seen) return false;
-  const auto age = now - *seen;
-  return age >= std::chrono::microseconds(0) && age <= kRecentWindow;
+  return text != kMissing && seenWithin(parseIsoInstant(text), now);
 }
 
-std::optional<long long> parseLenientInt(const QString& text) {
-  const QString t = trimText(text);
-  qsizetype pos = 0;
+std::optional<long long> parseLenientInt(QStringView text) {
+  const QStringView t = trimView(text);
+  std::size_t pos = 0;
   bool negative = false;
-  if (at(t, pos, u'+') || at(t, pos, u'-')) negative = t[pos++] == u'-';
+  if (at(t, pos, u'+') || at(t, pos, u'-')) negative = at(t, pos++, u'-');
   int base = 10;
   if (at(t, pos, u'0') && (at(t, pos + 1, u'x') || at(t, pos + 1, u'X'))) {
     base = 16;
     pos += 2;
   }
-  if (pos == t.size()) return std::nullopt;
+  if (pos == lengthOf(t)) return std::nullopt;
   constexpr long long kCap = 1LL << 40;  // far outside any address part; stops overflow
   long long value = 0;
-  for (; pos < t.size(); ++pos) {
-    const char16_t c = t[pos].unicode();
+  for (; pos < lengthOf(t); ++pos) {
+    const char16_t c = unitAt(t, pos);
     int digit;
     if (c >= u'0' && c <= u'9') digit = c - u'0';
     else if (base == 16 && c >= u'a' && c <= u'f') digit = c - u'a' + 10;
@@ -294,31 +434,29 @@ std::optional<long long> parseLenientInt(const QString& text) {
 }
 
 QString sanitizeDNSLabel(const QString& label) {
-  QString out;
-  out.reserve(label.size());
-  bool lastWasHyphen = false;
-  for (const QChar c : label) {
-    const char16_t u = c.unicode();
-    if ((u >= u'a' && u <= u'z') || (u >= u'0' && u <= u'9')) {
-      out.append(c);
-      lastWasHyphen = false;
-    } else {
-      if (!out.isEmpty() && !lastWasHyphen) out.append(u'-');
-      lastWasHyphen = true;
-    }
-  }
-  // Only a trailing hyphen can remain: none is ever written first.
-  while (out.endsWith(u'-')) out.chop(1);
+  QString out(label.size(), Qt::Uninitialized);
+  DnsLabelWriter writer(out.data());
+  for (const QChar c : label) writer.put(c);
+  writer.finish();
+  out.truncate(writer.size());
   return out;
 }
 
 QString normalizeDNSHost(const QString& text) {
-  QStringList labels;
-  for (const QString& part : trimText(text).toLower().split(u'.')) {
-    QString label = sanitizeDNSLabel(part);
-    if (!label.isEmpty()) labels.append(std::move(label));
+  const QString trimmed = trimText(text);
+  // ASCII capitals are folded on the way; other text is lower-cased first.
+  const QString source = isAscii(trimmed) ? trimmed : trimmed.toLower();
+  QString out;
+  out.reserve(source.size() + kDottedMeshSuffix.size());  // room for the suffix callers add
+  out.resize(source.size());
+  DnsLabelWriter writer(out.data(), u'.');
+  for (const QChar c : source) {
+    if (c == u'.') writer.finish();
+    else writer.put(asciiLower(c));
   }
-  return labels.join(u'.');
+  writer.finish();
+  out.truncate(writer.size());
+  return out;
 }
 
 QString meshDNSName(const QString& text) {
@@ -329,7 +467,7 @@ QString meshDNSName(const QString& text) {
 }
 
 QString normalizeDNSName(const QString& text) {
-  QString t = trimText(text).toLower();
+  QString t = lowerCase(trimText(text));
   if (t.isEmpty() || t == kMissing) return kMissing;
   if (t.endsWith(u'.')) t.chop(1);
   if (t.endsWith(kDottedMeshSuffix)) {

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <string_view>
 
 namespace tarnel {
 
@@ -75,21 +76,32 @@ class MeshDevice {
 
 namespace detail {
 
+// The locale-independent Unicode lower-case mapping, with a quick path for ASCII.
+QString lowerCase(const QString& text);
+
+// Whether lowerCase(text) contains `word`, a lower-case ASCII word; without copying ASCII text.
+bool lowerCaseContains(const QString& text, QLatin1StringView word);
+
 // Both ends stripped of Unicode white space and the byte-order mark.
 QString trimText(const QString& text);
 
 // The first value under `keys` whose text form is not empty, or "-".
-QString firstString(const nlohmann::ordered_json& object, std::initializer_list<const char*> keys);
+QString firstString(const nlohmann::ordered_json& object, std::initializer_list<std::string_view> keys);
 // The first JSON boolean under `keys`, or false.
-bool firstBool(const nlohmann::ordered_json& object, std::initializer_list<const char*> keys);
+bool firstBool(const nlohmann::ordered_json& object, std::initializer_list<std::string_view> keys);
 
 // An ISO 8601 date with optional time and zone; no zone means this machine's local time.
 std::optional<Instant> parseIsoInstant(const QString& text);
 // Seen at most two minutes before `now` (and not after it).
 bool recentlySeen(const QString& text, Instant now);
 
+// The bare address inside `text` (what normalizeMeshHost returns), or a null view for "-".
+QStringView hostView(QStringView text);
+// A bare address of four parts, 100.64.0.0/10.
+bool isMeshAddress(QStringView host);
+
 // The integer reading of an address part: blanks around, a sign, decimal or "0x" hexadecimal.
-std::optional<long long> parseLenientInt(const QString& text);
+std::optional<long long> parseLenientInt(QStringView text);
 
 QString sanitizeDNSLabel(const QString& label);
 QString normalizeDNSHost(const QString& text);
