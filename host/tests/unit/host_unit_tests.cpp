@@ -1,6 +1,6 @@
 // Unit tests of the Windows host that need Windows itself (run under Wine): UTF-16 to UTF-8
-// conversion of command-line texts, the reading of the app theme, and the resources that
-// Tarnel.exe beside this program carries.
+// conversion of command-line texts, the reading of the app theme, the window's life cycle,
+// and the resources that Tarnel.exe beside this program carries.
 #include <windows.h>
 
 #include <cstdio>
@@ -11,6 +11,7 @@
 
 #include "command_line.h"
 #include "title_bar_theme.h"
+#include "win32_window.h"
 
 namespace {
 
@@ -59,6 +60,65 @@ void testAppTheme() {
   check(!SystemUsesDarkAppTheme().has_value(), "a text value is not read");
   RegDeleteKeyValueW(HKEY_CURRENT_USER, kPersonalize, L"AppsUseLightTheme");
   check(!SystemUsesDarkAppTheme().has_value(), "a missing value is not read");
+}
+
+// A window whose creation hook succeeds or fails as told and that counts its release hook.
+class ProbeWindow : public tarnel::host::Win32Window {
+ public:
+  explicit ProbeWindow(bool created) : created_(created) {}
+  int releases = 0;
+
+ protected:
+  bool OnWindowCreated() override { return created_; }
+  void OnWindowDestroyed() override { ++releases; }
+
+ private:
+  bool created_;
+};
+
+bool classRegistered(const std::wstring& name) {
+  WNDCLASSEXW info{};
+  info.cbSize = sizeof(info);
+  return GetClassInfoExW(GetModuleHandleW(nullptr), name.c_str(), &info) != 0;
+}
+
+void testWindowLifeCycle() {
+  using tarnel::host::Win32Window;
+  std::wstring className;
+  {
+    ProbeWindow window(true);
+    check(Win32Window::liveWindowCount() == 1, "a window object counts while it exists");
+    check(window.OpenWindow(L"Probe", {10, 10}, {300, 200}), "OpenWindow gives the hook's success");
+    HWND first = window.windowHandle();
+    check(IsWindow(first) && !IsWindowVisible(first), "the window is created hidden");
+    wchar_t name[128] = {};
+    GetClassNameW(first, name, 128);
+    className = name;
+
+    check(window.OpenWindow(L"Probe", {10, 10}, {300, 200}) && !IsWindow(first) &&
+              IsWindow(window.windowHandle()) && window.releases >= 1,
+          "opening again releases and replaces the first window");
+
+    HWND hidden = nullptr;
+    {
+      ProbeWindow failing(false);
+      check(!failing.OpenWindow(L"Probe", {10, 10}, {300, 200}), "OpenWindow gives the hook's failure");
+      hidden = failing.windowHandle();
+      check(IsWindow(hidden), "a window whose set-up failed stays until its object goes");
+    }
+    check(!IsWindow(hidden) && classRegistered(className),
+          "its object destroys it; the class stays for the other window");
+
+    window.SetQuitWhenClosed(true);
+    const int releasesBefore = window.releases;
+    DestroyWindow(window.windowHandle());
+    MSG message;
+    check(window.windowHandle() == nullptr && window.releases > releasesBefore &&
+              PeekMessageW(&message, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE),
+          "a destroyed window clears its handle, releases and posts the quit message");
+  }
+  check(Win32Window::liveWindowCount() == 0 && !className.empty() && !classRegistered(className),
+        "the class is unregistered with the last window object");
 }
 
 std::wstring besideThisProgram(const wchar_t* name) {
@@ -160,6 +220,7 @@ void testIconAndManifest(const std::wstring& program) {
 int main() {
   testToUtf8();
   testAppTheme();
+  testWindowLifeCycle();
   const std::wstring program = besideThisProgram(L"Tarnel.exe");
   testVersionResource(program);
   testIconAndManifest(program);

@@ -127,7 +127,7 @@ void AccountService::serve(const QHttpServerRequest &request, QHttpServerRespond
   }
   QPointer<QTcpSocket> socket = responder.socket();
   auto pending = std::make_shared<QHttpServerResponder>(std::move(responder));
-  QTimer::singleShot(fault->delayMs, this, [this, socket, pending, api, fault] {
+  QTimer::singleShot(fault->delayMs, Qt::PreciseTimer, this, [this, socket, pending, api, fault] {
     if (socket && socket->state() == QAbstractSocket::ConnectedState)
       answer(*pending, api, fault);
   });

@@ -1,6 +1,7 @@
 // The local account service, run as its real program on free ports with the build's
 // certificate, exercised over HTTPS.
 
+#include <QCryptographicHash>
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QFile>
@@ -10,6 +11,8 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSignalSpy>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QSslCertificate>
 #include <QSslConfiguration>
 #include <QTemporaryDir>
@@ -382,15 +385,23 @@ class AccountServiceTest : public QObject {
     QCOMPARE(after.size(), 3u);
     QCOMPARE(api("DELETE", "nodes/" + id, nullptr, token).status, 404);
     QCOMPARE(api("PATCH", "nodes/" + id, {{"hostname", "x"}}, token).status, 404);
-    // An id with a slash and a space stays one path segment, and is simply unknown.
-    QCOMPARE(api("DELETE", QStringLiteral("nodes/a%2Fb%20c"), nullptr, token).status, 404);
+    // An id with a slash and a space stays one path segment: an unknown node, not a route.
+    r = api("DELETE", QStringLiteral("nodes/a%2Fb%20c"), nullptr, token);
+    QCOMPARE(r.status, 404);
+    QCOMPARE(errorOf(r), "Node not found");
 
     // Another account's node is not found, and stays where it is.
     const auto stranger = tokenOf(signIn(QStringLiteral("stranger@example.com")));
     const auto other = QString::fromStdString(after[0]["ID"]);
     QCOMPARE(api("DELETE", "nodes/" + other, nullptr, stranger).status, 404);
     QCOMPARE(api("PATCH", "nodes/" + other, {{"hostname", "mine"}}, stranger).status, 404);
-    JSON_COMPARE(nodesOf(token), after);
+    // LastSeen moves with the clock; compare the rest.
+    const auto withoutClock = [](Json list) {
+      for (auto &node : list)
+        node.erase("LastSeen");
+      return list;
+    };
+    JSON_COMPARE(withoutClock(nodesOf(token)), withoutClock(after));
   }
 
   void preferencesRoundTrip() {
@@ -499,26 +510,73 @@ class AccountServiceTest : public QObject {
     QVERIFY(!errorOf(r).empty());
   }
 
-  void faultFromTheCommandLineAndStateOnDisk() {
+  void stateOnDiskAndFaultFromTheCommandLine() {
     QTemporaryDir dir;
     const auto database = dir.filePath(QStringLiteral("accounts.sqlite"));
-    QString token;
+    Json bundle;
     {
       ServiceProcess first({QStringLiteral("--database"), database});
       QVERIFY(first.running());
       const UseService use(this, &first);
-      token = tokenOf(signIn(QStringLiteral("disk@example.com")));
-      QVERIFY(!token.isEmpty());
+      bundle = signIn(QStringLiteral("disk@example.com"));
     }
-    ServiceProcess second({QStringLiteral("--database"), database, QStringLiteral("--fault"),
-                           QStringLiteral(R"({"path":"/api/v1/account/preferences","status":503})")});
+    const auto token = tokenOf(bundle);
+    const auto accountId = QString::fromStdString(bundle["account"]["id"]);
+    QVERIFY(!token.isEmpty());
+
+    // Only the token's digest is stored.
+    const auto hash = QString::fromLatin1(
+        QCryptographicHash::hash(token.toUtf8(), QCryptographicHash::Sha256).toHex());
+    QCOMPARE(rowsOf(database, "sessions", accountId), 1);
+    QCOMPARE(scalar(database, "SELECT token_hash FROM sessions WHERE account_id = ?", accountId),
+             QVariant(hash));
+
+    const auto rule = QStringLiteral(R"({"path":"/api/v1/account/preferences","status":503})");
+    ServiceProcess second({QStringLiteral("--database"), database, QStringLiteral("--fault"), rule});
     QVERIFY(second.running());
     const UseService use(this, &second);
     QCOMPARE(api("GET", QStringLiteral("me"), nullptr, token).status, 200);
     const auto r = api("GET", QStringLiteral("preferences"), nullptr, token);
     QCOMPARE(r.status, 503);
     QVERIFY(r.body.isEmpty());
+
+    // Deleting the account leaves nothing of it behind.
+    QCOMPARE(api("POST", QStringLiteral("enrollment-key"), nullptr, token).status, 200);
+    QCOMPARE(api("DELETE", QString(), nullptr, token).status, 204);
+    for (const auto *table : {"sessions", "preferences", "enrollment_keys", "nodes"})
+      QVERIFY2(rowsOf(database, table, accountId) == 0, table);
+    QCOMPARE(scalar(database, "SELECT COUNT(*) FROM accounts WHERE id = ?", accountId),
+             QVariant(0));
   }
+
+ private:
+  static QVariant scalar(const QString &database, const char *sql, const QString &value) {
+    const auto name = QStringLiteral("check-") + QString::number(++connections_);
+    QVariant result;
+    {
+      auto db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+      db.setDatabaseName(database);
+      if (db.open()) {
+        QSqlQuery q(db);
+        q.prepare(QString::fromLatin1(sql));
+        q.addBindValue(value);
+        if (q.exec() && q.next())
+          result = q.value(0);
+      }
+    }
+    QSqlDatabase::removeDatabase(name);
+    return result;
+  }
+
+  static int rowsOf(const QString &database, const char *table, const QString &accountId) {
+    return scalar(database,
+                  qPrintable(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE account_id = ?")
+                                 .arg(QLatin1String(table))),
+                  accountId)
+        .toInt();
+  }
+
+  static inline int connections_ = 0;
 };
 
 QTEST_GUILESS_MAIN(AccountServiceTest)

@@ -18,7 +18,7 @@ using testing::CertificateFactory;
 using testing::CertificateOptions;
 using testing::errorText;
 using testing::KeyType;
-using testing::SilentServer;
+using testing::RawTcpServer;
 using testing::TestCertificate;
 using testing::TestKey;
 using testing::TlsTestServer;
@@ -129,7 +129,7 @@ class HttpsTransportTest : public QObject {
   }
 
   void boundsConnectAndHandshakeAndOffersAlpn() {
-    SilentServer silent;  // accepts TCP, never answers the ClientHello
+    RawTcpServer silent;  // accepts TCP, never answers the ClientHello
     PinnedHttpClient client = createPinnedHttpClient(pinned_.pin);
     QCOMPARE(client.connectTimeout(), std::chrono::milliseconds(8000));
     client.setConnectTimeout(std::chrono::milliseconds(300));
@@ -142,10 +142,17 @@ class HttpsTransportTest : public QObject {
     QCOMPARE(testing::alpnOfClientHello(silent.firstBytes()), QByteArrayList{"http/1.1"});
   }
 
+  void passesTheTlsLayersHandshakeFailureOn() {
+    RawTcpServer plain("HTTP/1.1 400 Bad Request\r\nContent-Length: 0\r\n\r\n");
+    const QString text = errorText<TlsHandshakeException>(
+        createPinnedHttpClient(pinned_.pin).send(get(plain.port())));
+    QVERIFY2(text.contains(QLatin1String("wrong version number")), qPrintable(text));
+  }
+
   void ignoresTheEnvironmentsProxy() {
     const QString alias = loopbackAlias();
     if (alias.isEmpty()) QSKIP("no host name other than localhost resolves to 127.0.0.1 here");
-    SilentServer proxy;
+    RawTcpServer proxy;
     const QByteArray proxyUrl = "http://127.0.0.1:" + QByteArray::number(proxy.port());
     const QByteArrayList variables{"https_proxy", "HTTPS_PROXY", "http_proxy", "all_proxy"};
     for (const QByteArray& name : variables) qputenv(name.constData(), proxyUrl);

@@ -66,15 +66,18 @@ bool TlsTestServer::waitForClosed(int count, int timeoutMs) {
   return QTest::qWaitFor([&] { return closed_ >= count; }, timeoutMs);
 }
 
-SilentServer::SilentServer() { listen(QHostAddress::LocalHost, 0); }
+RawTcpServer::RawTcpServer(QByteArray reply) : reply_(std::move(reply)) {
+  listen(QHostAddress::LocalHost, 0);
+}
 
-void SilentServer::incomingConnection(qintptr descriptor) {
+void RawTcpServer::incomingConnection(qintptr descriptor) {
   auto* socket = new QTcpSocket(this);
   socket->setSocketDescriptor(descriptor);
   const bool first = connections_++ == 0;
   connect(socket, &QTcpSocket::readyRead, this, [this, socket, first] {
     const QByteArray data = socket->readAll();
     if (first) first_ += data;
+    if (!reply_.isEmpty()) socket->write(reply_);
   });
 }
 

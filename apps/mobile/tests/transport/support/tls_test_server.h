@@ -56,13 +56,14 @@ class TlsTestServer : public QTcpServer {
   QByteArrayList negotiated_;
 };
 
-// A TCP server that accepts and reads but never answers: a TLS peer that never completes the
-// handshake, or a proxy that must not be used.
-class SilentServer : public QTcpServer {
+// A plain TCP server that accepts and reads, and answers only with `reply` when one is set: a
+// TLS peer that never completes the handshake or speaks something else, or a proxy that must
+// not be used.
+class RawTcpServer : public QTcpServer {
   Q_OBJECT
 
  public:
-  SilentServer();
+  explicit RawTcpServer(QByteArray reply = {});
   quint16 port() const { return serverPort(); }
   int connections() const { return connections_; }
   // Everything received on the first connection.
@@ -72,6 +73,7 @@ class SilentServer : public QTcpServer {
   void incomingConnection(qintptr descriptor) override;
 
  private:
+  QByteArray reply_;
   int connections_ = 0;
   QByteArray first_;
 };
