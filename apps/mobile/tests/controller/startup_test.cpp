@@ -156,6 +156,12 @@ class StartupTest : public QObject {
     QCOMPARE(state_->drains, 1);
   }
 
+  void navigationAfterTheControllerIsGone() {
+    state_->attach();
+    state_.reset();
+    QVERIFY(std::holds_alternative<channels::MethodSuccess>(navigate("openSettings")));
+  }
+
   void removalDuringConsentReadStopsBootstrap() {
     state_->storedConsent = true;
     state_->attach();
