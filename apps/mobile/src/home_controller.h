@@ -235,6 +235,24 @@ class MeshHomePageState : public QObject {
   QCoro::Task<> renameThisDevice();
   QCoro::Task<> removeDevice(MeshDevice device);
 
+  // ---- Screens: shell and account gate (home_controller_screens.cpp) ------------------------
+  // What the home page shows; the first matching row wins: loading, then the account gate
+  // (no account, or adding one), then the consent gate (consent neither read as accepted nor
+  // put off), then the tabs.
+  enum HomeScreen { Loading, AccountGate, ConsentGate, Tabs };
+  Q_ENUM(HomeScreen)
+  Q_PROPERTY(HomeScreen homeScreen READ homeScreen NOTIFY changed)
+  // The tab drawn: tabIndex, where an index outside 0-2 shows the VPN tab.
+  Q_PROPERTY(int shownTab READ shownTab NOTIFY changed)
+  HomeScreen homeScreen() const;
+  int shownTab() const;
+  // The account gate's buttons; each does nothing while an account action runs.
+  Q_INVOKABLE void gateContinueWithEmail();
+  Q_INVOKABLE void gateCancel();
+  Q_INVOKABLE void gateBack();
+  Q_INVOKABLE void gateSendCode();
+  Q_INVOKABLE void gateSignIn();
+
   // ---- Property readers -------------------------------------------------------------------
   TextField* controlServerController() const { return controlServerController_; }
   TextField* tlsPinController() const { return tlsPinController_; }

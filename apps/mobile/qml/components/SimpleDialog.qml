@@ -2,6 +2,7 @@
 import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
+import QtQuick.Templates as TT
 import Tarnel.Mobile
 
 Dialog {
@@ -13,7 +14,7 @@ Dialog {
 
     modal: true
     focus: true
-    anchors.centerIn: Overlay.overlay
+    anchors.centerIn: TT.Overlay.overlay
     width: Math.min(parent ? parent.width - 48 : 320, 320)
     topPadding: 8
     bottomPadding: 12
@@ -26,7 +27,7 @@ Dialog {
         color: Theme.superficies.fill
         radius: 14
     }
-    Overlay.modal: Rectangle { color: Theme.alpha("black", 0.45) }
+    TT.Overlay.modal: Rectangle { color: Theme.alpha("black", 0.45) }
 
     header: AppText {
         visible: root.title !== ""
