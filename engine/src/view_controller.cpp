@@ -2,6 +2,7 @@
 
 #include <QGuiApplication>
 #include <QtDebug>
+#include <exception>
 
 #include "application_library.h"
 
@@ -65,16 +66,38 @@ bool ViewController::start(int width, int height) {
   context_.messenger = &engine_->messenger();
   context_.platform = &engine_->platform();
   context_.arguments = engine_->settings().arguments;
-  if (!main(&context_)) {
-    qWarning().noquote() << "tarnel engine: the application's entry point failed in" << path;
-    return false;
+  bool started = false;
+  try {
+    started = main(&context_);
+  } catch (const std::exception& failure) {
+    qWarning().noquote() << "tarnel engine:" << failure.what();
+  } catch (...) {
   }
-  return true;
+  if (!started)
+    qWarning().noquote() << "tarnel engine: the application's entry point failed in" << path;
+  return started;
 }
 
 void ViewController::show() {
   if (!engine_->frameSeen() && detail::canHideUntilDrawn()) window_->setOpacity(0.0);
   window_->show();
+}
+
+void* ViewController::nativeWindow() {
+#if defined(_WIN32)
+  // The host attaches the view as a child of its own window. Qt renders only windows it
+  // considers visible, so the view is shown now, already with the child style; the host's
+  // window stays hidden until the first frame is drawn.
+  window_->setFlags(window_->flags() | Qt::FramelessWindowHint);
+  const WId id = window_->winId();
+  const auto hwnd = reinterpret_cast<HWND>(id);
+  const LONG_PTR style = GetWindowLongPtrW(hwnd, GWL_STYLE);
+  SetWindowLongPtrW(hwnd, GWL_STYLE, (style & ~(WS_POPUP | WS_OVERLAPPEDWINDOW)) | WS_CHILD);
+  window_->show();
+#else
+  const WId id = window_->winId();
+#endif
+  return reinterpret_cast<void*>(id);
 }
 
 void ViewController::forceRedraw() { window_->update(); }
