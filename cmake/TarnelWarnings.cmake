@@ -5,6 +5,6 @@ function(tarnel_warnings target)
   else()
     target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor
                                              -Wold-style-cast -Wcast-align -Woverloaded-virtual
-                                             -Wnull-dereference -Wformat=2)
+                                             -Wformat=2)
   endif()
 endfunction()

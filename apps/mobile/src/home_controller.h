@@ -32,6 +32,7 @@
 #include <optional>
 
 #include "account_client.h"
+#include "device_list_model.h"
 #include "dialogs.h"
 #include "mesh_device.h"
 #include "native_channel.h"
@@ -234,6 +235,20 @@ class MeshHomePageState : public QObject {
   QCoro::Task<> copySSH(MeshDevice device);
   QCoro::Task<> renameThisDevice();
   QCoro::Task<> removeDevice(MeshDevice device);
+  // What the VPN tab reads: the visible devices as a list model (rows and their actions), the
+  // SSH target ({name, host, enabled, command, caption}), the name and the SSH user shown.
+  Q_PROPERTY(tarnel::DeviceListModel* visibleDeviceModel READ visibleDeviceModel CONSTANT)
+  Q_PROPERTY(QVariantMap sshTarget READ sshTargetMap NOTIFY changed)
+  Q_PROPERTY(QString deviceNameShown READ deviceNameShown NOTIFY changed)
+  Q_PROPERTY(QString effectiveSSHUser READ effectiveSSHUser NOTIFY changed)
+  DeviceListModel* visibleDeviceModel();
+  QVariantMap sshTargetMap() const;
+  // The tab's copy and rename actions, started without waiting.
+  Q_INVOKABLE void copyMeshIP();
+  Q_INVOKABLE void copySSHUser();
+  Q_INVOKABLE void copySSHPort();
+  Q_INVOKABLE void copyTargetHost();
+  Q_INVOKABLE void renameThisDeviceNow();
 
   // ---- Screens: shell and account gate (home_controller_screens.cpp) ------------------------
   // What the home page shows; the first matching row wins: loading, then the account gate
@@ -381,6 +396,7 @@ class MeshHomePageState : public QObject {
   // ---- Accounts concern's private members (home_controller_accounts.cpp) --------------------
 
   // ---- Devices concern's private members (home_controller_devices.cpp) ----------------------
+  DeviceListModel* visibleDeviceModel_ = nullptr;  // made on first use, owned as a child
 };
 
 }  // namespace tarnel

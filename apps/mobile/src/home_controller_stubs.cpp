@@ -33,33 +33,4 @@ TARNEL_STUB void MeshHomePageState::scheduleSavePreferences() {}
 TARNEL_STUB QCoro::Task<> MeshHomePageState::saveSyncedPreferences() { co_return; }
 TARNEL_STUB void MeshHomePageState::setLocale(QString) {}
 
-// ---- Device views, SSH helper, device actions (home_controller_devices.cpp) -------------------
-TARNEL_STUB std::optional<MeshDevice> MeshHomePageState::thisDeviceNode() const {
-  return std::nullopt;
-}
-TARNEL_STUB QList<MeshDevice> MeshHomePageState::visibleDevices() const { return devices_; }
-TARNEL_STUB QString MeshHomePageState::deviceNameShown() const {
-  return deviceNameController_->text();
-}
-TARNEL_STUB bool MeshHomePageState::sshEnabledFor(const MeshDevice&) const { return false; }
-TARNEL_STUB int MeshHomePageState::sshTargetScore(const MeshDevice&) const { return 0; }
-TARNEL_STUB MeshDevice MeshHomePageState::sshTargetDevice() const {
-  return MeshDevice({}, L::t(QStringLiteral("Sin servidor disponible")), QStringLiteral("-"),
-                    QStringLiteral("-"), false, false, {}, {}, std::nullopt);
-}
-TARNEL_STUB QString MeshHomePageState::sshHost(const MeshDevice& device) const {
-  return device.ip();
-}
-TARNEL_STUB QString MeshHomePageState::effectiveSSHUser() const {
-  return sshUserController_->text();
-}
-TARNEL_STUB QString MeshHomePageState::sshCommand(const MeshDevice& device) const {
-  return QStringLiteral("ssh ") + effectiveSSHUser() + QLatin1Char('@') + sshHost(device);
-}
-TARNEL_STUB QCoro::Task<> MeshHomePageState::copy(QString, QString) { co_return; }
-TARNEL_STUB QCoro::Task<> MeshHomePageState::copyHost(MeshDevice) { co_return; }
-TARNEL_STUB QCoro::Task<> MeshHomePageState::copySSH(MeshDevice) { co_return; }
-TARNEL_STUB QCoro::Task<> MeshHomePageState::renameThisDevice() { co_return; }
-TARNEL_STUB QCoro::Task<> MeshHomePageState::removeDevice(MeshDevice) { co_return; }
-
 }  // namespace tarnel

@@ -2,8 +2,8 @@
 // Faults that tests switch on to see how a client copes with a misbehaving service.
 //
 // A rule is a JSON object (unknown keys are refused):
-//   "path"         exact request path, e.g. "/api/v1/account/nodes"; a final "*" matches any
-//                  path that begins with the rest; absent: every path
+//   "path"         exact request path as sent (percent-encoded), e.g. "/api/v1/account/nodes";
+//                  a final "*" matches any path that begins with the rest; absent: every path
 //   "method"       e.g. "GET"; absent: every method
 //   "count"        how many matching requests the rule serves, then it is gone; absent: until
 //                  the rules are cleared

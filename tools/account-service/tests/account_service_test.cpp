@@ -20,12 +20,12 @@
 
 #include <nlohmann/json.hpp>
 
+#include "account_service_process.h"
+
 #include <memory>
 
-#include <csignal>
-#include <sys/prctl.h>
-
 using Json = nlohmann::ordered_json;
+using tarnel::testing::AccountServiceProcess;
 
 // QCOMPARE cannot print JSON values; this shows both sides on a mismatch.
 #define JSON_COMPARE(actual, expected)                                              \
@@ -35,61 +35,6 @@ using Json = nlohmann::ordered_json;
   } while (false)
 
 namespace {
-
-// One running service; its standard output is read line by line as it arrives.
-class ServiceProcess {
- public:
-  explicit ServiceProcess(QStringList extraArguments = {}) {
-    process_.setProgram(QStringLiteral(SERVICE_PROGRAM));
-    process_.setArguments(QStringList{QStringLiteral("--port"), QStringLiteral("0"),
-                                      QStringLiteral("--admin-port"), QStringLiteral("0"),
-                                      QStringLiteral("--cert"), QStringLiteral(TARNEL_DEV_CERT),
-                                      QStringLiteral("--key"), QStringLiteral(TARNEL_DEV_KEY)} +
-                          extraArguments);
-    process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    // The service goes with the test even when the test crashes.
-    process_.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
-    process_.start();
-    if (!process_.waitForStarted())
-      return;
-    const auto https = waitForLine(QStringLiteral("^listening on https://127\\.0\\.0\\.1:(\\d+)$"));
-    const auto admin = waitForLine(QStringLiteral("^admin on http://127\\.0\\.0\\.1:(\\d+)$"));
-    base_ = QStringLiteral("https://127.0.0.1:%1").arg(https);
-    admin_ = QStringLiteral("http://127.0.0.1:%1").arg(admin);
-  }
-  ~ServiceProcess() {
-    process_.kill();
-    process_.waitForFinished();
-  }
-  ServiceProcess(const ServiceProcess &) = delete;
-  ServiceProcess &operator=(const ServiceProcess &) = delete;
-
-  bool running() const { return !base_.isEmpty(); }
-  QString base() const { return base_; }
-  QString admin() const { return admin_; }
-
-  // The first capture of the next line (after those already taken) that matches, or empty.
-  QString waitForLine(const QString &pattern, int timeoutMs = 5000) {
-    const QRegularExpression re(pattern);
-    QElapsedTimer timer;
-    timer.start();
-    for (;;) {
-      while (process_.canReadLine()) {
-        const auto line = QString::fromUtf8(process_.readLine()).trimmed();
-        if (const auto m = re.match(line); m.hasMatch())
-          return m.captured(1);
-      }
-      const auto left = timeoutMs - timer.elapsed();
-      if (left <= 0 || !process_.waitForReadyRead(static_cast<int>(left)))
-        return {};
-    }
-  }
-
- private:
-  QProcess process_;
-  QString base_;
-  QString admin_;
-};
 
 struct Response {
   int status = 0;
@@ -152,12 +97,12 @@ QStringList keysOf(const Json &object) {
 class AccountServiceTest : public QObject {
   Q_OBJECT
 
-  std::unique_ptr<ServiceProcess> shared_;
-  ServiceProcess *service_ = nullptr;
+  std::unique_ptr<AccountServiceProcess> shared_;
+  AccountServiceProcess *service_ = nullptr;
 
   // Points the helpers at another instance for one scope.
   struct UseService {
-    UseService(AccountServiceTest *test, ServiceProcess *other)
+    UseService(AccountServiceTest *test, AccountServiceProcess *other)
         : test_(test), previous_(test->service_) {
       test_->service_ = other;
     }
@@ -165,7 +110,7 @@ class AccountServiceTest : public QObject {
     UseService(const UseService &) = delete;
     UseService &operator=(const UseService &) = delete;
     AccountServiceTest *test_;
-    ServiceProcess *previous_;
+    AccountServiceProcess *previous_;
   };
 
   Response api(const QByteArray &method, const QString &path, const Json &body = nullptr,
@@ -178,9 +123,7 @@ class AccountServiceTest : public QObject {
     const auto r = api("POST", QStringLiteral("otp/request"), {{"email", email.toStdString()}});
     if (r.status != 204)
       return {};
-    // The log names the address as the service keeps it: trimmed, lower case.
-    return service_->waitForLine(QStringLiteral("^code for %1: (\\d{6})$")
-                                     .arg(QRegularExpression::escape(email.trimmed().toLower())));
+    return service_->waitForCode(email);
   }
 
   // Signs in with a fresh code; returns the verify answer.
@@ -202,21 +145,16 @@ class AccountServiceTest : public QObject {
     return r.status == 200 ? r.json()["data"] : Json();
   }
 
-  void addFault(const Json &rule) {
-    const auto r = call(service_->admin() + QStringLiteral("/faults"), "POST", dump(rule));
-    QCOMPARE(r.status, 204);
-  }
+  void addFault(const Json &rule) { QVERIFY(service_->addFault(dump(rule))); }
 
  private slots:
   void initTestCase() {
-    shared_ = std::make_unique<ServiceProcess>();
+    shared_ = std::make_unique<AccountServiceProcess>();
     service_ = shared_.get();
     QVERIFY(service_->running());
   }
 
-  void cleanup() {
-    call(service_->admin() + QStringLiteral("/faults"), "DELETE");
-  }
+  void cleanup() { service_->clearFaults(); }
 
   void signInGivesSessionAccountAndPreferences() {
     const auto bundle = signIn(QStringLiteral("ana@example.com"), "Ana");
@@ -501,13 +439,13 @@ class AccountServiceTest : public QObject {
     QCOMPARE(r.status, 0);
     QVERIFY(r.error != QNetworkReply::NoError);
     QCOMPARE(call(url, "GET", {}, token).status, 0);
-    call(service_->admin() + QStringLiteral("/faults"), "DELETE");
+    QVERIFY(service_->clearFaults());
     QCOMPARE(call(url, "GET", {}, token).status, 200);
 
     // Malformed rules are refused with the reason.
-    r = call(service_->admin() + QStringLiteral("/faults"), "POST", R"({"statuss":500})");
-    QCOMPARE(r.status, 400);
-    QVERIFY(!errorOf(r).empty());
+    QByteArray refusal;
+    QVERIFY(!service_->addFault(R"({"statuss":500})", &refusal));
+    QCOMPARE(refusal, QByteArray("{\"error\":\"unknown key \\\"statuss\\\"\"}"));
   }
 
   void stateOnDiskAndFaultFromTheCommandLine() {
@@ -515,7 +453,7 @@ class AccountServiceTest : public QObject {
     const auto database = dir.filePath(QStringLiteral("accounts.sqlite"));
     Json bundle;
     {
-      ServiceProcess first({QStringLiteral("--database"), database});
+      AccountServiceProcess first({QStringLiteral("--database"), database});
       QVERIFY(first.running());
       const UseService use(this, &first);
       bundle = signIn(QStringLiteral("disk@example.com"));
@@ -532,7 +470,7 @@ class AccountServiceTest : public QObject {
              QVariant(hash));
 
     const auto rule = QStringLiteral(R"({"path":"/api/v1/account/preferences","status":503})");
-    ServiceProcess second({QStringLiteral("--database"), database, QStringLiteral("--fault"), rule});
+    AccountServiceProcess second({QStringLiteral("--database"), database, QStringLiteral("--fault"), rule});
     QVERIFY(second.running());
     const UseService use(this, &second);
     QCOMPARE(api("GET", QStringLiteral("me"), nullptr, token).status, 200);
