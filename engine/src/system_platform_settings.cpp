@@ -82,7 +82,7 @@ SystemPlatformSettings::SystemPlatformSettings(QObject* parent) : PlatformSettin
     QDBusConnection::sessionBus().connect(
         detail::kPortalService, detail::kPortalPath, detail::kPortalSettings,
         QStringLiteral("SettingChanged"), this,
-        SLOT(portalSettingChanged(QString, QString, QDBusVariant)));
+        SLOT(portalSettingChanged(QDBusMessage)));
   }
 #endif
   const Values values = readSystem();
@@ -140,15 +140,17 @@ void SystemPlatformSettings::apply(Values values) {
   emit changed();
 }
 
-void SystemPlatformSettings::portalSettingChanged(const QString& group, const QString& key,
-                                                  const QDBusVariant& value) {
+void SystemPlatformSettings::portalSettingChanged(const QDBusMessage& message) {
 #if defined(_WIN32)
-  Q_UNUSED(group);
-  Q_UNUSED(key);
-  Q_UNUSED(value);
+  Q_UNUSED(message);
 #else
+  // SettingChanged(s namespace, s key, v value)
+  const QList<QVariant> arguments = message.arguments();
+  if (arguments.size() != 3) return;
+  const QString group = arguments[0].toString();
+  const QString key = arguments[1].toString();
+  const QVariant plain = detail::unwrap(arguments[2]);
   Values values{dark_, textScale_, localeName_};
-  const QVariant plain = detail::unwrap(value.variant());
   if (group == QLatin1String(detail::kAppearance) && key == QLatin1String(detail::kColorScheme) &&
       !darkOverride_)
     values.dark = detail::isDarkScheme(plain);

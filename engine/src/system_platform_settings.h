@@ -5,11 +5,10 @@
 // system's values, for screenshots and tests.
 #pragma once
 
+#include <QDBusMessage>
 #include <optional>
 
 #include "tarnel/application.h"
-
-class QDBusVariant;
 
 namespace tarnel::engine {
 
@@ -27,8 +26,8 @@ class SystemPlatformSettings final : public PlatformSettings {
   void refresh();
 
  private slots:
-  void portalSettingChanged(const QString& group, const QString& key,
-                            const QDBusVariant& value);
+  // The desktop portal's SettingChanged signal.
+  void portalSettingChanged(const QDBusMessage& message);
 
  private:
   struct Values {

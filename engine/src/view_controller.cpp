@@ -2,6 +2,7 @@
 
 #include <QGuiApplication>
 #include <QtDebug>
+#include <exception>
 
 #include "application_library.h"
 
@@ -65,11 +66,16 @@ bool ViewController::start(int width, int height) {
   context_.messenger = &engine_->messenger();
   context_.platform = &engine_->platform();
   context_.arguments = engine_->settings().arguments;
-  if (!main(&context_)) {
-    qWarning().noquote() << "tarnel engine: the application's entry point failed in" << path;
-    return false;
+  bool started = false;
+  try {
+    started = main(&context_);
+  } catch (const std::exception& failure) {
+    qWarning().noquote() << "tarnel engine:" << failure.what();
+  } catch (...) {
   }
-  return true;
+  if (!started)
+    qWarning().noquote() << "tarnel engine: the application's entry point failed in" << path;
+  return started;
 }
 
 void ViewController::show() {

@@ -1,7 +1,16 @@
 // The engine as a host sees it: only the C API of tarnel/engine.h, offscreen, with the test
 // application library on the other side of the channels.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <chrono>
+#include <thread>
 
 #include <cstdlib>
 #include <functional>
@@ -165,6 +174,62 @@ TEST_F(EngineTest, EachEngineReadsThePlatformSettingsAtItsStart) {
   EXPECT_EQ(answers[0].value_or("").substr(0, 2), "0|");
   EXPECT_EQ(answers[1], Answer("[]"));
   unsetenv("TARNEL_COLOR_SCHEME");
+}
+
+// The desktop portal of a private session bus (the test runs under dbus-run-session).
+class FakePortal {
+ public:
+  FakePortal(const char* colorScheme, const char* textScale) {
+    char* argv[] = {const_cast<char*>(FAKE_PORTAL), const_cast<char*>(colorScheme),
+                    const_cast<char*>(textScale), nullptr};
+    if (posix_spawn(&pid_, FAKE_PORTAL, nullptr, nullptr, argv, environ) != 0) pid_ = 0;
+  }
+  ~FakePortal() {
+    if (pid_ == 0) return;
+    kill(pid_, SIGTERM);
+    waitpid(pid_, nullptr, 0);
+  }
+  bool ready() const {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (pid_ != 0 && std::chrono::steady_clock::now() < deadline) {
+      if (QDBusConnection::sessionBus().interface()->isServiceRegistered(kService)) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return false;
+  }
+  void setColorScheme(unsigned scheme) const {
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        kService, QStringLiteral("/org/freedesktop/portal/desktop"),
+        QStringLiteral("org.freedesktop.portal.Settings"), QStringLiteral("SetColorScheme"));
+    call << scheme;
+    QDBusConnection::sessionBus().call(call);
+  }
+
+ private:
+  static inline const QString kService = QStringLiteral("org.freedesktop.portal.Desktop");
+  pid_t pid_ = 0;
+};
+
+TEST_F(EngineTest, FollowsTheDesktopPortalsAppearance) {
+  unsetenv("TARNEL_COLOR_SCHEME");
+  unsetenv("TARNEL_TEXT_SCALE");
+  setenv("TARNEL_LOCALE", "en-GB", 1);
+  FakePortal portal("1", "1.25");
+  ASSERT_TRUE(portal.ready());
+  Host host;
+  ASSERT_TRUE(host.hasView());
+  std::vector<Answer> answers;
+  host.send("test/app", "platform", [&](Answer a) {
+    answers.push_back(a);
+    host.send("test/app", "platform-change", [&](Answer b) {
+      answers.push_back(b);
+      host.send("test/app", "close", [](Answer) {});
+    });
+    portal.setColorScheme(2);  // 2: light
+  });
+  EXPECT_EQ(host.run(), 0);
+  EXPECT_EQ(answers, (std::vector<Answer>{"1|1.25|en-GB", "0|1.25|en-GB"}));
+  unsetenv("TARNEL_LOCALE");
 }
 
 TEST_F(EngineTest, TheSettingsChooseTheEntryPoint) {

@@ -17,6 +17,7 @@ std::string text(const Bytes& data) { return std::string(data.begin(), data.end(
 
 struct TestApplication {
   tarnel::ApplicationContext context;
+  std::string reportedPlatform;
   int frames = 0;
   int framesWanted = 0;
   BinaryMessenger::Reply framesReply;
@@ -27,10 +28,20 @@ struct TestApplication {
       for (const QString& argument : context.arguments) joined += argument.toStdString() + "|";
       reply(bytes("[" + joined + "]"));
     } else if (message == "platform") {
-      const auto* platform = context.platform;
-      reply(bytes(std::to_string(platform->dark()) + "|" +
-                  QString::number(platform->textScale()).toStdString() + "|" +
-                  platform->localeName().toStdString()));
+      reportedPlatform = platform();
+      reply(bytes(reportedPlatform));
+    } else if (message == "platform-change") {
+      // Answers with the new values once they differ from those last reported.
+      if (platform() != reportedPlatform) {
+        reply(bytes(platform()));
+        return;
+      }
+      auto connection = std::make_shared<QMetaObject::Connection>();
+      *connection = QObject::connect(context.platform, &tarnel::PlatformSettings::changed,
+                                     context.window, [this, connection, reply] {
+                                       QObject::disconnect(*connection);
+                                       reply(bytes(platform()));
+                                     });
     } else if (message.rfind("call:", 0) == 0) {
       // call:<channel>:<payload> sends payload to the host and reports how the answer came.
       const std::string rest = message.substr(5);
@@ -56,6 +67,13 @@ struct TestApplication {
     }
   }
 
+  std::string platform() const {
+    const auto* settings = context.platform;
+    return std::to_string(settings->dark()) + "|" +
+           QString::number(settings->textScale()).toStdString() + "|" +
+           settings->localeName().toStdString();
+  }
+
   void frameSwapped() {
     ++frames;
     if (!framesReply) return;
@@ -68,7 +86,7 @@ struct TestApplication {
 };
 
 bool start(tarnel::ApplicationContext* context, const std::string& name) {
-  auto* app = new TestApplication{*context, 0, 0, nullptr};  // lives as long as the window
+  auto* app = new TestApplication{*context, {}, 0, 0, nullptr};  // lives as long as the window
   new QQuickItem(context->window->contentItem());
   QObject::connect(context->window, &QObject::destroyed, [app] { delete app; });
   QObject::connect(context->window, &QQuickWindow::frameSwapped, context->window,

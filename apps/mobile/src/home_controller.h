@@ -108,6 +108,9 @@ class MeshHomePageState : public QObject {
   // Every confirmed account, in stored order, as maps like `account`.
   Q_PROPERTY(QVariantList accounts READ accountList NOTIFY changed)
   Q_PROPERTY(int tabIndex READ tabIndex WRITE setTabIndex NOTIFY changed)
+  Q_PROPERTY(QString langLabel READ langLabel NOTIFY changed)
+  Q_PROPERTY(QString productWebHost READ productWebHost CONSTANT)
+  Q_PROPERTY(QString makerWebHost READ makerWebHost CONSTANT)
   Q_PROPERTY(bool consentPageOpen READ consentPageOpen NOTIFY changed)
   Q_PROPERTY(bool consentPageAccepted READ consentPageAccepted NOTIFY changed)
 
@@ -249,6 +252,27 @@ class MeshHomePageState : public QObject {
   Q_INVOKABLE void copySSHPort();
   Q_INVOKABLE void copyTargetHost();
   Q_INVOKABLE void renameThisDeviceNow();
+
+  // ---- Accounts and Settings tabs (home_controller_tabs.cpp) --------------------------------
+  // "Español", "Català" or "English" for the current language.
+  QString langLabel() const;
+  QString productWebHost() const;
+  QString makerWebHost() const;
+  // The options of an account's dialog, decided when it opens, in order:
+  // [{option: "use"|"signOut"|"delete"|"cancel", label, role: ""|"danger"|"muted"}].
+  Q_INVOKABLE QVariantList accountOptions(const QString& accountId) const;
+  // Runs the chosen option; the dialog has already closed. Sign-out and deletion always act on
+  // the active account.
+  Q_INVOKABLE void chooseAccountOption(const QString& accountId, const QString& option);
+  // "Añadir otra cuenta": the gate's intro over the signed-in account, with a clean error line.
+  Q_INVOKABLE void addAnotherAccount();
+  // [{code, label, selected}] in the fixed order es, ca, en; labels are never translated.
+  Q_INVOKABLE QVariantList languageOptions() const;
+  // The automatic-connection switch: store the value, redraw, then schedule the save.
+  Q_INVOKABLE void setAutoConnectFromSwitch(bool on);
+  Q_INVOKABLE void setLocaleNow(const QString& code) { setLocale(code); }
+  Q_INVOKABLE void openProductSite();
+  Q_INVOKABLE void openMakerSite();
 
   // ---- Screens: shell and account gate (home_controller_screens.cpp) ------------------------
   // What the home page shows; the first matching row wins: loading, then the account gate

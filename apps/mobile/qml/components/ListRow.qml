@@ -12,6 +12,7 @@ ItemDelegate {
     property string title
     property string subtitle
     property color iconColor: Theme.tono.muted
+    property color titleColor: Theme.scheme.onSurface
     default property alias trailing: trailingRow.data
 
     focusPolicy: Qt.StrongFocus
@@ -40,6 +41,7 @@ ItemDelegate {
             AppText {
                 text: root.title
                 textStyle: AppText.BodyLarge
+                color: root.titleColor
                 opacity: root.enabled ? 1 : 0.38
                 Layout.fillWidth: true
             }

@@ -1,4 +1,5 @@
-// A dialog offering a list of choices; `chosen(index)` reports the pick and closes it.
+// A dialog offering a list of choices; a pick closes it, then `chosen(index)` reports it, so
+// whatever the choice starts shows on the screen below.
 import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
@@ -8,7 +9,7 @@ import Tarnel.Mobile
 Dialog {
     id: root
 
-    // [{ label, selected }]
+    // [{ label, selected, color }]; color (optional) tints the label.
     property var options: []
     signal chosen(int index)
 
@@ -49,6 +50,7 @@ Dialog {
                 required property int index
                 objectName: "option" + index
                 title: modelData.label
+                titleColor: modelData.color !== undefined ? modelData.color : Theme.scheme.onSurface
                 leftPadding: 24
                 rightPadding: 24
                 Icon {
@@ -57,8 +59,8 @@ Dialog {
                     color: Theme.superficies.accent
                 }
                 onClicked: {
-                    root.chosen(index);
                     root.close();
+                    root.chosen(index);
                 }
             }
         }
