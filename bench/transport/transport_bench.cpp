@@ -6,8 +6,6 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QProcess>
-#include <QRegularExpression>
-#include <QTimer>
 #include <QUrl>
 #include <algorithm>
 #include <cstdio>
@@ -15,6 +13,7 @@
 #include <vector>
 
 #include "account_client.h"
+#include "account_service_process.h"
 #include "https_transport.h"
 #include "tls_pin.h"
 
@@ -60,44 +59,6 @@ void run(QCoro::Task<> task) {
   }(std::move(task)));
 }
 
-class Service {
- public:
-  Service() {
-    process_.setProgram(QStringLiteral(SERVICE_PROGRAM));
-    process_.setArguments({QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--cert"),
-                           QStringLiteral(TARNEL_DEV_CERT), QStringLiteral("--key"), QStringLiteral(TARNEL_DEV_KEY)});
-    process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    QObject::connect(&process_, &QProcess::readyReadStandardOutput, [this] { log_ += process_.readAllStandardOutput(); });
-    process_.start();
-    if (!process_.waitForStarted()) die(QStringLiteral("cannot start ") + process_.program());
-    origin_ = waitFor(QStringLiteral("listening on (https://\\S+)"));
-  }
-  ~Service() {
-    process_.kill();
-    process_.waitForFinished();
-  }
-
-  const QString& origin() const { return origin_; }
-
-  // The first capture of `pattern` in the service's log, once it appears.
-  QString waitFor(const QString& pattern) {
-    const QRegularExpression expression(pattern);
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < 10000) {
-      const auto match = expression.match(QString::fromUtf8(log_));
-      if (match.hasMatch()) return match.captured(1);
-      QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-    }
-    die(QStringLiteral("the service never logged ") + pattern);
-  }
-
- private:
-  QProcess process_;
-  QByteArray log_;
-  QString origin_;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -105,14 +66,14 @@ int main(int argc, char** argv) {
   const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 200;
   const QString pin = QStringLiteral(TARNEL_DEV_PIN);
 
-  Service service;
-  const AccountApiClient api(service.origin(), pin);
+  testing::AccountServiceProcess service;
+  if (!service.running()) die(QStringLiteral("the account service did not start"));
+  const AccountApiClient api(service.base(), pin);
   const QString email = QStringLiteral("bench@example.org");
   run(api.requestOTP(email));
-  const QString code = service.waitFor(QStringLiteral("code for bench@example.org: (\\d{6})"));
-  const QString token = run(api.verifyOTP(email, code, QStringLiteral("Bench"))).token;
+  const QString token = run(api.verifyOTP(email, service.waitForCode(email), QStringLiteral("Bench"))).token;
 
-  QUrl url(service.origin());
+  QUrl url(service.base());
   url.setPath(QStringLiteral("/api/v1/account/me"));
   const HttpRequest request{"GET", url,
                             {{"accept", "application/json"}, {"authorization", "Bearer " + token.toUtf8()}},

@@ -26,6 +26,10 @@ QString encodeUriComponent(const QString& text) {
   return QString::fromLatin1(QUrl::toPercentEncoding(text, "!*'()"));
 }
 
+}  // namespace detail
+
+namespace {
+
 QString decodeUtf8Strictly(const QByteArray& bytes) {
   QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
   QString text = decoder.decode(bytes);
@@ -41,20 +45,16 @@ Json parseJson(const QString& text) {
   }
 }
 
-// The message of a non-2xx answer: "error" of its JSON object, else the body, else "HTTP <status>".
+// The message of a non-2xx answer: "error" of its JSON object as text, else the whole body.
 QString errorMessage(const QString& body) {
   const Json parsed = Json::parse(body.toStdString(), nullptr, /*allow_exceptions=*/false);
   if (!parsed.is_discarded()) {
-    const Json object = map(parsed);
+    const Json object = detail::map(parsed);
     const auto found = object.find("error");
-    if (found != object.end() && !found->is_null()) return jsonText(object, "error");
+    if (found != object.end() && !found->is_null()) return detail::jsonText(object, "error");
   }
   return body;
 }
-
-}  // namespace detail
-
-namespace {
 
 const QString kPinMismatch = QStringLiteral("El certificado del servidor no coincide con el TLS pin configurado.");
 
@@ -94,14 +94,14 @@ QCoro::Task<Json> AccountApiClient::request(QByteArray method, QString path, std
     throw;
   }
 
-  const QString text = detail::decodeUtf8Strictly(response.body);
+  const QString text = decodeUtf8Strictly(response.body);
   if (response.statusCode < 200 || response.statusCode > 299) {
-    QString message = detail::errorMessage(text);
+    QString message = errorMessage(text);
     if (message.isEmpty()) message = QStringLiteral("HTTP %1").arg(response.statusCode);
     throw AccountApiException(response.statusCode, message);
   }
   if (text.trimmed().isEmpty()) co_return Json::object();
-  co_return detail::map(detail::parseJson(text));
+  co_return detail::map(parseJson(text));
 }
 
 AccountProfile AccountProfile::fromJson(const Json& object) {

@@ -3,6 +3,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QSysInfo>
+#include <functional>
 #include <memory>
 
 #include "device_views.h"
@@ -66,15 +67,21 @@ QCoro::Task<> MeshHomePageState::copy(QString text, QString label) {
   showToast(fillIn(QStringLiteral("Copiado: {0}"), label));
 }
 
+// The coroutines below name every value they pass to a co_await: GCC 12 may destroy the
+// temporaries of a co_await expression twice.
+
 QCoro::Task<> MeshHomePageState::copyHost(MeshDevice device) {
   const QString host = sshHost(device);
-  if (host != QLatin1String("-") && !host.isEmpty()) co_await copy(host, QStringLiteral("host"));
+  if (host == QLatin1String("-") || host.isEmpty()) co_return;
+  const QString label = QStringLiteral("host");
+  co_await copy(host, label);
 }
 
 QCoro::Task<> MeshHomePageState::copySSH(MeshDevice device) {
-  if (sshHost(device) != QLatin1String("-")) {
-    co_await copy(sshCommand(device), QStringLiteral("SSH"));
-  }
+  if (sshHost(device) == QLatin1String("-")) co_return;
+  const QString command = sshCommand(device);
+  const QString label = QStringLiteral("SSH");
+  co_await copy(command, label);
 }
 
 DeviceListModel* MeshHomePageState::visibleDeviceModel() {
@@ -113,11 +120,12 @@ QCoro::Task<> MeshHomePageState::renameThisDevice() {
   const QString current = deviceNameShown();
   const std::optional<MeshDevice> own = thisDeviceNode();
   const bool serviceKnows = !sessionToken_.isEmpty() && own.has_value();
-  const std::optional<QString> answer = co_await dialogs().prompt(TextPrompt{
+  TextPrompt request{
       L::t(QStringLiteral("Nombre de este dispositivo")), current,
       serviceKnows ? L::t(QStringLiteral("Así te verán los demás dispositivos."))
                    : L::t(QStringLiteral("Así te verán los demás dispositivos. Se aplica al reconectar.")),
-      L::t(QStringLiteral("Cancelar")), L::t(QStringLiteral("Guardar"))});
+      L::t(QStringLiteral("Cancelar")), L::t(QStringLiteral("Guardar"))};
+  const std::optional<QString> answer = co_await dialogs().prompt(std::move(request));
   if (!mounted_) co_return;
   const QString newName = detail::trimText(answer.value_or(QString()));
   if (newName.isEmpty() || newName == detail::trimText(deviceNameController_->text())) co_return;
@@ -127,32 +135,47 @@ QCoro::Task<> MeshHomePageState::renameThisDevice() {
 
   // Shared with the action, which may outlive this wait when it runs past the limit.
   auto accepted = std::make_shared<bool>(false);
-  co_await run(
+  std::function<QCoro::Task<>()> action =
       [this, token = sessionToken_, id = own->id(), newName, accepted]() -> QCoro::Task<> {
-        co_await accountApi().renameNode(token, id, newName);
-        *accepted = true;
-      },
-      /*quiet=*/true);
+    const AccountApiClient api = accountApi();
+    co_await api.renameNode(token, id, newName);
+    *accepted = true;
+  };
+  co_await run(std::move(action), /*quiet=*/true);
   if (*accepted && mounted_) co_await refresh();
 }
 
 QCoro::Task<> MeshHomePageState::removeDevice(MeshDevice device) {
   if (device.id().isEmpty() || sessionToken_.isEmpty()) co_return;
   const QString label = device.name().isEmpty() ? device.ip() : device.name();
-  const DialogAnswer answer = co_await dialogs().confirm(Confirmation{
+  Confirmation request{
       fillIn(QStringLiteral("¿Quitar {0}?"), label),
       L::t(QStringLiteral("Se quitará de la red. Solo reaparece si vuelve a registrarse.")),
-      L::t(QStringLiteral("Cancelar")), L::t(QStringLiteral("Quitar"))});
+      L::t(QStringLiteral("Cancelar")), L::t(QStringLiteral("Quitar"))};
+  const DialogAnswer answer = co_await dialogs().confirm(std::move(request));
   if (answer != DialogAnswer::yes || !mounted_) co_return;
 
-  co_await run([this, token = sessionToken_, id = device.id(), label]() -> QCoro::Task<> {
-    co_await accountApi().deleteNode(token, id);
+  std::function<QCoro::Task<>()> action =
+      [this, token = sessionToken_, id = device.id(), label]() -> QCoro::Task<> {
+    const AccountApiClient api = accountApi();
+    co_await api.deleteNode(token, id);
     if (!mounted_) co_return;
     statusText_ = fillIn(QStringLiteral("{0} quitado de la red"), label);
     rebuild();
     showToast(fillIn(QStringLiteral("{0} quitado"), label));
-  });
-  if (mounted_) co_await refresh();
+  };
+  const QString before = statusText_;
+  co_await run(std::move(action));
+  if (!mounted_) co_return;
+  // The reload writes "Control conectado" while the VPN is off (always, on Windows), which would
+  // wipe out the removal's outcome at once; the outcome stays on the status line.
+  const QString outcome = statusText_;
+  co_await refresh();
+  if (mounted_ && outcome != before && statusText_ != outcome &&
+      statusText_ == L::t(QStringLiteral("Control conectado"))) {
+    statusText_ = outcome;
+    rebuild();
+  }
 }
 
 }  // namespace tarnel

@@ -1,11 +1,10 @@
 // Every operation of the account client end to end against the local account service, started
-// on a free port with the build's certificate.
-#include <QProcess>
-#include <QRegularExpression>
+// on free ports with the build's certificate.
 #include <QTest>
 #include <stdexcept>
 
 #include "account_client.h"
+#include "account_service_process.h"
 #include "errors.h"
 #include "support/await.h"
 
@@ -17,28 +16,7 @@ class AccountClientServiceTest : public QObject {
   Q_OBJECT
 
  private slots:
-  void initTestCase() {
-    service_.setProgram(QStringLiteral(SERVICE_PROGRAM));
-    service_.setArguments({QStringLiteral("--listen"), QStringLiteral("127.0.0.1"), QStringLiteral("--port"),
-                           QStringLiteral("0"), QStringLiteral("--cert"), QStringLiteral(TARNEL_DEV_CERT),
-                           QStringLiteral("--key"), QStringLiteral(TARNEL_DEV_KEY)});
-    service_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    connect(&service_, &QProcess::readyReadStandardOutput, this, [this] { log_ += service_.readAllStandardOutput(); });
-    service_.start();
-    QVERIFY(service_.waitForStarted());
-    static const QRegularExpression listening(QStringLiteral("listening on (https://\\S+)"));
-    QString origin;
-    QVERIFY(QTest::qWaitFor([&] {
-      origin = listening.match(QString::fromUtf8(log_)).captured(1);
-      return !origin.isEmpty();
-    }, 10000));
-    origin_ = origin;
-  }
-
-  void cleanupTestCase() {
-    service_.kill();
-    service_.waitForFinished();
-  }
+  void initTestCase() { QVERIFY2(service_.running(), "the account service did not start"); }
 
   void signsInAndReadsTheAccount() {
     const QString email = QStringLiteral("ana@example.org");
@@ -90,20 +68,29 @@ class AccountClientServiceTest : public QObject {
     expectStatus(client().me(other), 401);
   }
 
+  void faultsOfTheService() {
+    const QString token = signIn(QStringLiteral("faults@example.org"), QString()).token;
+    // Served in this order, one request each: a dropped connection, a non-UTF-8 body, a redirect.
+    const QByteArray rules[] = {
+        R"({"path":"/api/v1/account/me","count":1,"drop":true})",
+        R"({"path":"/api/v1/account/me","count":1,"status":200,"body_base64":"/w=="})",
+        R"({"path":"/api/v1/account/me","count":1,"location":"https://127.0.0.1:1/"})",
+    };
+    for (const QByteArray& rule : rules) QVERIFY(service_.addFault(rule));
+    QVERIFY(!testing::errorText<NetworkException>(client().me(token)).isEmpty());
+    QCOMPARE(testing::errorText<FormatException>(client().me(token)), QStringLiteral("Invalid UTF-8 in the response body"));
+    expectStatus(client().me(token), 302);
+    QCOMPARE(await(client().me(token)).email, QStringLiteral("faults@example.org"));
+  }
+
  private:
-  AccountApiClient client() const { return AccountApiClient(origin_, QStringLiteral(TARNEL_DEV_PIN)); }
+  AccountApiClient client() const { return AccountApiClient(service_.base(), QStringLiteral(TARNEL_DEV_PIN)); }
 
   // Requests a code, reads it from the service's log and verifies it.
   AccountSessionBundle signIn(const QString& email, const QString& displayName) {
-    log_.clear();
     await(client().requestOTP(email));
-    const QRegularExpression line(QStringLiteral("code for %1: (\\d{6})").arg(QRegularExpression::escape(email)));
-    QString code;
-    const bool logged = QTest::qWaitFor([&] {
-      code = line.match(QString::fromUtf8(log_)).captured(1);
-      return !code.isEmpty();
-    }, 5000);
-    if (!logged) throw std::runtime_error("the service logged no code for " + email.toStdString());
+    const QString code = service_.waitForCode(email);
+    if (code.isEmpty()) throw std::runtime_error("the service logged no code for " + email.toStdString());
     return await(client().verifyOTP(email, code, displayName));
   }
 
@@ -118,9 +105,7 @@ class AccountClientServiceTest : public QObject {
     }
   }
 
-  QProcess service_;
-  QByteArray log_;
-  QString origin_;
+  testing::AccountServiceProcess service_;
 };
 
 }  // namespace tarnel
