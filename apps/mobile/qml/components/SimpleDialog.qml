@@ -15,14 +15,13 @@ Dialog {
 
     modal: true
     focus: true
+    parent: TT.Overlay.overlay
     anchors.centerIn: TT.Overlay.overlay
     width: Math.min(parent ? parent.width - 48 : 320, 320)
     topPadding: 8
     bottomPadding: 12
     leftPadding: 0
     rightPadding: 0
-    Accessible.role: Accessible.Dialog
-    Accessible.name: title
 
     background: Rectangle {
         color: Theme.superficies.fill
