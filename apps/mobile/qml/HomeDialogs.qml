@@ -15,11 +15,11 @@ Item {
     Connections {
         target: root.dialogs
         function onConfirmationRequested(id, title, text, cancelLabel, confirmLabel, destructive) {
-            confirmation.createObject(T.Overlay.overlay, { requestId: id, title: title, text: text,
+            confirmation.createObject(root, { requestId: id, title: title, text: text,
                 cancelLabel: cancelLabel, confirmLabel: confirmLabel, destructive: destructive }).open();
         }
         function onPromptRequested(id, title, initialText, hint, cancelLabel, okLabel) {
-            prompt.createObject(T.Overlay.overlay, { requestId: id, title: title, initialText: initialText,
+            prompt.createObject(root, { requestId: id, title: title, initialText: initialText,
                 hint: hint, cancelLabel: cancelLabel, okLabel: okLabel }).open();
         }
     }

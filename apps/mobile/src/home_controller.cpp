@@ -2,6 +2,7 @@
 // device list reload.
 #include "home_controller.h"
 
+#include <QPointer>
 #include <coroutine>
 #include <typeinfo>
 #include <utility>
@@ -150,9 +151,16 @@ void MeshHomePageState::attach() {
   mounted_ = true;
 
   if (navChannel_) {
+    // The handler stays registered after the removal of the screen; a call that arrives once
+    // the controller itself is gone is answered without it.
     navChannel_->setMethodCallHandler(
-        [this](const channels::MethodCall& call, std::unique_ptr<channels::MethodResult> result) {
-          handleNavigationCall(call, std::move(result));
+        [self = QPointer<MeshHomePageState>(this)](const channels::MethodCall& call,
+                                                   std::unique_ptr<channels::MethodResult> result) {
+          if (self) {
+            self->handleNavigationCall(call, std::move(result));
+          } else {
+            result->success();
+          }
         });
   }
   drainPendingDeepLink();

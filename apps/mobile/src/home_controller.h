@@ -253,6 +253,29 @@ class MeshHomePageState : public QObject {
   Q_INVOKABLE void copyTargetHost();
   Q_INVOKABLE void renameThisDeviceNow();
 
+  // ---- VPN tab (home_controller_vpntab.cpp) ---------------------------------------------------
+  // What the VPN tab shows, decided here; the tab only lays it out. Tones name a colour of
+  // the theme's TarnelColors ("success", "pending", "danger", "info").
+  Q_PROPERTY(bool consentPending READ consentPending NOTIFY changed)
+  Q_PROPERTY(QString headline READ headline NOTIFY changed)
+  Q_PROPERTY(QString tunnelTone READ tunnelTone NOTIFY changed)
+  // {label, icon, enabled}: "Desconectar" while the VPN is connected, otherwise "Conectar".
+  Q_PROPERTY(QVariantMap mainButton READ mainButton NOTIFY changed)
+  // The three diagnostic chips, in order, each {label, value, icon, tone}.
+  Q_PROPERTY(QVariantList diagnostics READ diagnostics NOTIFY changed)
+  Q_PROPERTY(bool meshIPCopyable READ meshIPCopyable NOTIFY changed)
+  // Neither accepted nor still being read: the tab offers the declaration first.
+  bool consentPending() const { return !consentLoading_ && !consentAccepted_; }
+  QString headline() const;
+  QString tunnelTone() const;
+  QVariantMap mainButton() const;
+  QVariantList diagnostics() const;
+  bool meshIPCopyable() const { return meshIP_ != QLatin1String("-"); }
+  // The host part of a control server setting: trimmed, up to its first ":"; "-" when empty.
+  static QString controlHost(const QString& setting);
+  // The main button: disconnects while connected, otherwise connects; nothing while disabled.
+  Q_INVOKABLE void mainButtonNow();
+
   // ---- Accounts and Settings tabs (home_controller_tabs.cpp) --------------------------------
   // "Español", "Català" or "English" for the current language.
   QString langLabel() const;

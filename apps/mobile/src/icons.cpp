@@ -45,6 +45,9 @@ constexpr IconEntry kIcons[] = {
     {"laptop_mac", "laptop_mac", false},
     {"phone_android", "phone_android", false},
     {"desktop_windows", "desktop_windows", false},
+    // device pictures by the glyph names of the device record
+    {"dns", "dns", false},
+    {"devices_other", "devices_other", true},
     // Settings
     {"settings_outlined", "settings", true},
     {"language", "language", false},

@@ -24,10 +24,8 @@ extern "C" Q_DECL_EXPORT bool tarnel_application_main(tarnel::ApplicationContext
   engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
 
   QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/qt/qml/Tarnel/Mobile/qml/TarnelMobileApp.qml")));
-  if (component.isError()) {
-    qWarning().noquote() << component.errorString();
-    return false;
-  }
+  // The host reports a failed start; the application itself logs nothing.
+  if (component.isError()) return false;
   QObject* object = component.beginCreate(engine.rootContext());
   auto* root = qobject_cast<QQuickItem*>(object);
   if (!root) {

@@ -1,5 +1,6 @@
 // The start hook, the bootstrap, the status poll and the one automatic connection, on a real
 // event loop, with the other concerns' operations stood in for by a subclass.
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTest>
 #include <QCoroTask>
@@ -28,6 +29,8 @@ class RecordingController : public MeshHomePageState {
   int statusCalls = 0;
   int connects = 0;
   QStringList links;
+  QElapsedTimer sinceAccountCheck;  // started when the account check ends
+  qint64 connectedAfterMs = -1;
 
   QCoro::Task<bool> readConsent() override {
     co_await consentGate.wait();
@@ -39,6 +42,7 @@ class RecordingController : public MeshHomePageState {
       TestPeer::account(*this) = AccountProfile{QStringLiteral("a1"), QStringLiteral("a@x.test"), {}};
     setAutoConnect(autoConnectPreference);
     TestPeer::loading(*this) = false;
+    sinceAccountCheck.start();
     rebuild();
   }
   QCoro::Task<> vpnStatus() override {
@@ -46,7 +50,7 @@ class RecordingController : public MeshHomePageState {
     co_return;
   }
   QCoro::Task<> connectVPN() override {
-    ++connects;
+    if (connects++ == 0) connectedAfterMs = sinceAccountCheck.elapsed();
     co_return;
   }
   QCoro::Task<> drainPendingDeepLink() override {
@@ -156,6 +160,12 @@ class StartupTest : public QObject {
     QCOMPARE(state_->drains, 1);
   }
 
+  void navigationAfterTheControllerIsGone() {
+    state_->attach();
+    state_.reset();
+    QVERIFY(std::holds_alternative<channels::MethodSuccess>(navigate("openSettings")));
+  }
+
   void removalDuringConsentReadStopsBootstrap() {
     state_->storedConsent = true;
     state_->attach();
@@ -225,8 +235,12 @@ class StartupTest : public QObject {
 
     state_->accountGate.open();
     QTRY_VERIFY(!state_->loading());
-    QCOMPARE(state_->connects, 0);  // never at once: one timer length later
-    QTest::qWait(150);
+    if (connects) {
+      QTRY_COMPARE(state_->connects, 1);
+      // Never at once: one timer length after the start-up has ended.
+      QVERIFY(state_->connectedAfterMs >= fastTimings().autoConnect.count());
+    }
+    QTest::qWait(4 * fastTimings().autoConnect.count());
     QCOMPARE(state_->connects, connects);
 
     // A later timer (a sign-in, an accepted consent) connects only if no attempt was made yet.

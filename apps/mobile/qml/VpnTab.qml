@@ -1,0 +1,348 @@
+// The VPN tab: one scrolling list. Its header holds the consent card, the relay notice, the
+// status card, the SSH card and the top of the devices card; the device rows follow, created
+// only while on screen, so that long device lists stay smooth.
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import Tarnel.Mobile
+
+FocusScope {
+    id: root
+    objectName: "vpnTab"
+
+    property MeshHomePageState homeState
+
+    readonly property var target: homeState.sshTarget
+    readonly property var mainAction: homeState.mainButton
+    readonly property real margin: 16
+
+    ListView {
+        id: list
+        objectName: "deviceList"
+        anchors.fill: parent
+        focus: true
+        clip: true
+        reuseItems: true
+        boundsBehavior: Flickable.StopAtBounds
+        keyNavigationEnabled: false
+        model: root.homeState.visibleDeviceModel
+        ScrollBar.vertical: ScrollBar { objectName: "vpnTabScrollBar" }
+
+        header: ColumnLayout {
+            width: list.width
+            spacing: 12
+
+            Item { implicitHeight: root.margin - 12 }
+
+            ConsentPendingCard {
+                visible: root.homeState.consentPending
+                Layout.fillWidth: true
+                Layout.leftMargin: root.margin
+                Layout.rightMargin: root.margin
+                onReview: root.homeState.showConsentScreenNow()
+            }
+
+            Rectangle {
+                objectName: "relayNotice"
+                visible: root.homeState.relayRestricted
+                Layout.fillWidth: true
+                Layout.leftMargin: root.margin
+                Layout.rightMargin: root.margin
+                implicitHeight: relayText.implicitHeight + 24
+                radius: 12
+                // The same pale orange in both themes.
+                color: "#26F39C12"
+                border.width: 1
+                border.color: Theme.tono.caution
+                AppText {
+                    id: relayText
+                    anchors.fill: parent
+                    anchors.margins: 12
+                    text: L.t("Relay está restringido por la política de esta red. En redes que impidan una conexión directa, la VPN puede no estar disponible.")
+                    color: Theme.tono.caution
+                    font.weight: Font.Medium
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
+                }
+            }
+
+            Card {
+                objectName: "statusCard"
+                Layout.fillWidth: true
+                Layout.leftMargin: root.margin
+                Layout.rightMargin: root.margin
+
+                RowLayout {
+                    spacing: 12
+                    Layout.fillWidth: true
+                    Rectangle {
+                        objectName: "tunnelDot"
+                        width: 12
+                        height: 12
+                        radius: 6
+                        color: Theme.tono[root.homeState.tunnelTone]
+                        Layout.alignment: Qt.AlignTop
+                        Layout.topMargin: headline.font.pixelSize * 0.55
+                    }
+                    ColumnLayout {
+                        objectName: "statusRegion"
+                        spacing: 2
+                        Layout.fillWidth: true
+                        // Read together: the state and the line that explains it.
+                        Accessible.role: Accessible.StatusBar
+                        Accessible.name: headline.text + ". " + statusLine.text
+                        AppText {
+                            id: headline
+                            objectName: "headline"
+                            text: root.homeState.headline
+                            textStyle: AppText.TitleLarge
+                            font.weight: Font.ExtraBold
+                            Layout.fillWidth: true
+                        }
+                        AppText {
+                            id: statusLine
+                            objectName: "statusLine"
+                            text: root.homeState.statusText
+                            color: Theme.tono.muted
+                            lineasBase: 2
+                            lineasMaximo: 4
+                            Layout.fillWidth: true
+                        }
+                    }
+                    CircularProgress {
+                        objectName: "busySpinner"
+                        visible: root.homeState.busy
+                        size: 22
+                        strokeWidth: 2.5
+                        Layout.alignment: Qt.AlignTop
+                    }
+                }
+
+                ValuePill {
+                    objectName: "thisDevicePill"
+                    label: L.t("Este dispositivo")
+                    value: root.homeState.meshIP
+                    icon: "devices"
+                    copyable: root.homeState.meshIPCopyable
+                    onCopyRequested: root.homeState.copyMeshIP()
+                }
+                ValuePill {
+                    objectName: "namePill"
+                    label: L.t("Nombre")
+                    value: root.homeState.deviceNameShown
+                    icon: "badge_outlined"
+                    tappable: true
+                    onTapped: root.homeState.renameThisDeviceNow()
+                }
+                FilledButton {
+                    objectName: "mainButton"
+                    text: root.mainAction.label
+                    iconName: root.mainAction.icon
+                    enabled: root.mainAction.enabled
+                    Layout.fillWidth: true
+                    onClicked: root.homeState.mainButtonNow()
+                }
+                TunnelDiagnostics {
+                    objectName: "diagnostics"
+                    items: root.homeState.diagnostics
+                }
+            }
+
+            Card {
+                objectName: "sshCard"
+                Layout.fillWidth: true
+                Layout.leftMargin: root.margin
+                Layout.rightMargin: root.margin
+
+                RowLayout {
+                    spacing: 10
+                    Layout.fillWidth: true
+                    Icon { name: "terminal"; size: 20; color: Theme.tono.muted }
+                    AppText {
+                        text: "SSH"
+                        textStyle: AppText.TitleMedium
+                        Layout.fillWidth: true
+                        Accessible.role: Accessible.Heading
+                        Accessible.name: text
+                    }
+                }
+                Flow {
+                    spacing: 8
+                    Layout.fillWidth: true
+                    ValuePill {
+                        objectName: "sshHostPill"
+                        compact: true
+                        label: "Host"
+                        value: root.target.host
+                        icon: "lan_outlined"
+                        copyable: root.target.enabled
+                        onCopyRequested: root.homeState.copyTargetHost()
+                    }
+                    ValuePill {
+                        objectName: "sshUserPill"
+                        compact: true
+                        label: L.t("Usuario")
+                        value: root.homeState.effectiveSSHUser
+                        icon: "person_outline"
+                        copyable: true
+                        onCopyRequested: root.homeState.copySSHUser()
+                    }
+                    ValuePill {
+                        objectName: "sshPortPill"
+                        compact: true
+                        label: L.t("Puerto")
+                        value: "22"
+                        icon: "numbers"
+                        copyable: true
+                        onCopyRequested: root.homeState.copySSHPort()
+                    }
+                }
+                TextEdit {
+                    objectName: "sshCommand"
+                    text: root.target.command
+                    readOnly: true
+                    selectByMouse: true
+                    selectByKeyboard: true
+                    persistentSelection: true
+                    activeFocusOnTab: true
+                    wrapMode: TextEdit.WrapAnywhere
+                    color: Theme.scheme.onSurface
+                    selectionColor: Theme.alpha(Theme.superficies.accent, 0.35)
+                    selectedTextColor: Theme.scheme.onSurface
+                    font.family: "monospace"
+                    font.weight: Font.Bold
+                    font.pixelSize: 18 * Theme.escalaDeTexto
+                    Layout.fillWidth: true
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
+                }
+                AppText {
+                    objectName: "sshCaption"
+                    text: root.target.caption
+                    textStyle: AppText.BodySmall
+                    color: Theme.tono.muted
+                    lineasBase: 1
+                    lineasMaximo: 2
+                    Layout.fillWidth: true
+                }
+                OutlinedButton {
+                    objectName: "copyHostButton"
+                    text: L.t("Copiar host")
+                    iconName: "content_copy"
+                    enabled: root.target.enabled
+                    onClicked: root.homeState.copyTargetHost()
+                }
+            }
+
+            // The top of the devices card; the rows below continue it.
+            Rectangle {
+                objectName: "devicesHeader"
+                Layout.fillWidth: true
+                Layout.leftMargin: root.margin
+                Layout.rightMargin: root.margin
+                implicitHeight: devicesTitle.implicitHeight + 32
+                radius: 14
+                color: Theme.superficies.surface
+                Rectangle {
+                    anchors.left: parent.left
+                    anchors.right: parent.right
+                    anchors.bottom: parent.bottom
+                    height: parent.radius
+                    color: parent.color
+                }
+                RowLayout {
+                    id: devicesTitle
+                    anchors.left: parent.left
+                    anchors.right: parent.right
+                    anchors.verticalCenter: parent.verticalCenter
+                    anchors.leftMargin: 16
+                    anchors.rightMargin: 16
+                    spacing: 10
+                    Icon { name: "devices"; size: 20; color: Theme.tono.muted }
+                    AppText {
+                        text: L.t("Dispositivos")
+                        textStyle: AppText.TitleMedium
+                        Layout.fillWidth: true
+                        Accessible.role: Accessible.Heading
+                        Accessible.name: text
+                    }
+                    AppText {
+                        objectName: "deviceCount"
+                        text: String(list.count)
+                        textStyle: AppText.TitleMedium
+                        color: Theme.tono.muted
+                        Accessible.name: L.t("Dispositivos") + ": " + text
+                    }
+                }
+            }
+        }
+
+        delegate: Rectangle {
+            id: rowItem
+            required property int index
+            required property string name
+            required property string subtitle
+            required property string icon
+            required property bool online
+            required property bool canCopyIp
+            required property bool sshEnabled
+            required property bool canRemove
+
+            objectName: "deviceRow" + index
+            x: root.margin
+            width: list.width - 2 * root.margin
+            height: tile.implicitHeight
+            color: Theme.superficies.surface
+
+            DeviceTile {
+                id: tile
+                objectName: "deviceTile"
+                anchors.fill: parent
+                name: rowItem.name
+                subtitle: rowItem.subtitle
+                icon: rowItem.icon
+                online: rowItem.online
+                canCopyIp: rowItem.canCopyIp
+                sshEnabled: rowItem.sshEnabled
+                canRemove: rowItem.canRemove
+                onCopyIp: root.homeState.visibleDeviceModel.copyIp(rowItem.index)
+                onCopySsh: root.homeState.visibleDeviceModel.copySsh(rowItem.index)
+                onRemove: root.homeState.visibleDeviceModel.remove(rowItem.index)
+            }
+        }
+
+        // The bottom of the devices card: the empty-list text, or a closing margin.
+        footer: Item {
+            width: list.width
+            implicitHeight: devicesEnd.height + root.margin
+            Rectangle {
+                id: devicesEnd
+                x: root.margin
+                width: parent.width - 2 * root.margin
+                height: list.count === 0 ? emptyText.implicitHeight + 28 : 14
+                radius: 14
+                color: Theme.superficies.surface
+                Rectangle {
+                    anchors.left: parent.left
+                    anchors.right: parent.right
+                    anchors.top: parent.top
+                    height: parent.radius
+                    color: parent.color
+                }
+                AppText {
+                    id: emptyText
+                    objectName: "noDevices"
+                    visible: list.count === 0
+                    anchors.left: parent.left
+                    anchors.right: parent.right
+                    anchors.top: parent.top
+                    anchors.leftMargin: 16
+                    anchors.rightMargin: 16
+                    anchors.topMargin: 4
+                    text: L.t("Sin dispositivos cargados.")
+                    color: Theme.tono.muted
+                }
+            }
+        }
+    }
+}
