@@ -3,6 +3,7 @@
 #include <QQmlContext>
 #include <QQmlProperty>
 #include <QtTest>
+#include <QCoroTask>
 
 #include "home_fixture.h"
 
@@ -339,6 +340,42 @@ class ShellTest : public QObject {
     check("tabs");
     QCOMPARE(accessibleName(home.item("refreshButton")), QStringLiteral("Actualizar"));
     QCOMPARE(accessibleName(home.item("tabAccounts")), QStringLiteral("Cuentas"));
+  }
+
+  // The controller's dialogs as the shell draws them, answered by clicks and keys.
+  void controllerDialogs() {
+    HomeWindow home({1100, 760});
+    signedInWithConsent(home);
+    QmlDialogs* dialogs = home.state().qmlDialogs();
+
+    QTimer::singleShot(100, this, [&] {
+      QQuickItem* confirm = home.item("confirmDialogConfirm");
+      QVERIFY(shown(confirm));
+      QCOMPARE(confirm->property("text").toString(), QStringLiteral("Quitar"));
+      home.click(confirm);
+    });
+    const DialogAnswer yes = QCoro::waitFor(dialogs->confirm(
+        {QStringLiteral("¿Quitar?"), QStringLiteral("vm"), QStringLiteral("Cancelar"),
+         QStringLiteral("Quitar"), true}));
+    QCOMPARE(yes, DialogAnswer::yes);
+
+    QTimer::singleShot(100, this, [&] {
+      QQuickItem* field = home.item("promptField");
+      QVERIFY(field && field->hasActiveFocus());
+      QCOMPARE(field->property("text").toString(), QStringLiteral("vm"));
+      QTest::keyClick(home.window(), Qt::Key_End);
+      QTest::keyClick(home.window(), Qt::Key_2);
+      QTest::keyClick(home.window(), Qt::Key_Return);  // submits from the keyboard
+    });
+    const std::optional<QString> name = QCoro::waitFor(dialogs->prompt(
+        {QStringLiteral("Nombre"), QStringLiteral("vm"), QString(), QStringLiteral("Cancelar"),
+         QStringLiteral("Guardar")}));
+    QCOMPARE(name, std::optional<QString>(QStringLiteral("vm2")));
+
+    QTimer::singleShot(100, this, [&] { home.click(home.item("promptDialogCancel")); });
+    QVERIFY(!QCoro::waitFor(dialogs->prompt({QStringLiteral("Nombre"), QStringLiteral("vm"),
+                                             QString(), QStringLiteral("Cancelar"),
+                                             QStringLiteral("Guardar")})));
   }
 
  private:
