@@ -86,7 +86,7 @@ bool tarnel_view_controller_handle_top_level_message(TarnelViewController* contr
 
 void* tarnel_view_native_window(TarnelView* view) {
   if (view == nullptr) return nullptr;
-  return reinterpret_cast<void*>(ViewController::fromView(view)->window().winId());
+  return ViewController::fromView(view)->nativeWindow();
 }
 
 void tarnel_view_set_title(TarnelView* view, const char* title_utf8) {

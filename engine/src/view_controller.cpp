@@ -83,6 +83,23 @@ void ViewController::show() {
   window_->show();
 }
 
+void* ViewController::nativeWindow() {
+#if defined(_WIN32)
+  // The host attaches the view as a child of its own window. Qt renders only windows it
+  // considers visible, so the view is shown now, already with the child style; the host's
+  // window stays hidden until the first frame is drawn.
+  window_->setFlags(window_->flags() | Qt::FramelessWindowHint);
+  const WId id = window_->winId();
+  const auto hwnd = reinterpret_cast<HWND>(id);
+  const LONG_PTR style = GetWindowLongPtrW(hwnd, GWL_STYLE);
+  SetWindowLongPtrW(hwnd, GWL_STYLE, (style & ~(WS_POPUP | WS_OVERLAPPEDWINDOW)) | WS_CHILD);
+  window_->show();
+#else
+  const WId id = window_->winId();
+#endif
+  return reinterpret_cast<void*>(id);
+}
+
 void ViewController::forceRedraw() { window_->update(); }
 
 bool ViewController::handleTopLevelMessage(void* window, unsigned int message,

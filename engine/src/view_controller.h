@@ -26,6 +26,8 @@ class ViewController {
   // Maps the window; it stays transparent until its first frame is drawn, so it never
   // appears blank.
   void show();
+  // Win32: the view's HWND, ready to become the host window's child. Elsewhere: the window id.
+  void* nativeWindow();
   void forceRedraw();
   bool handleTopLevelMessage(void* window, unsigned int message, std::uintptr_t wparam,
                              std::intptr_t lparam, std::intptr_t* result);

@@ -87,12 +87,16 @@ class Host {
   TarnelViewController* controller_ = nullptr;
 };
 
-// The host's handler on "test/host": answers "host saw <message>", after the handler returns.
+// The host's handler on "test/host": answers "host saw <message>".
+// A handle answers once: a second answer is refused.
 void answerLater(TarnelMessenger* messenger, const TarnelMessage* message, void*) {
   const std::string reply = "host saw " + std::string(message->message,
                                                       message->message + message->message_size);
-  tarnel_messenger_send_response(messenger, message->response_handle,
-                                 reinterpret_cast<const uint8_t*>(reply.data()), reply.size());
+  const auto* data = reinterpret_cast<const uint8_t*>(reply.data());
+  EXPECT_TRUE(tarnel_messenger_send_response(messenger, message->response_handle, data,
+                                             reply.size()));
+  EXPECT_FALSE(tarnel_messenger_send_response(messenger, message->response_handle, data,
+                                              reply.size()));
 }
 
 class EngineTest : public ::testing::Test {

@@ -7,7 +7,6 @@
 //   home_controller_vpn.cpp       native VPN channel, deep links, data consent
 //   home_controller_accounts.cpp  sessions, sign-in and account lifecycle, synced preferences
 //   home_controller_devices.cpp   device views, SSH helper, device actions
-//   home_controller_stubs.cpp     placeholders for operations whose concern has not landed yet
 // Each concern adds its members in its own marked section below.
 //
 // QML calls operations through Q_INVOKABLE void entry points that start the coroutine without
@@ -219,9 +218,18 @@ class MeshHomePageState : public QObject {
   QCoro::Task<> signOutAccount();
   QCoro::Task<> confirmDeleteAccount();
   void applySyncedPreferences(const SyncedPreferences& preferences);
-  virtual void scheduleSavePreferences();
+  // Also called by the Settings tab's automatic-connection switch after it set autoConnect.
+  Q_INVOKABLE virtual void scheduleSavePreferences();
   QCoro::Task<> saveSyncedPreferences();
-  void setLocale(QString code);
+  // The language picker: "ca", "en", anything else Spanish.
+  Q_INVOKABLE void setLocale(QString code);
+  // QML entry points of the account gate and the Accounts tab: each starts its flow without
+  // waiting. switchAccountNow takes the id of an entry of `accounts`; an unknown id does nothing.
+  Q_INVOKABLE void requestOtpNow();
+  Q_INVOKABLE void verifyOtpNow();
+  Q_INVOKABLE void switchAccountNow(const QString& accountId);
+  Q_INVOKABLE void signOutNow();
+  Q_INVOKABLE void deleteAccountNow();
 
   // ---- Device views, SSH helper, device actions (home_controller_devices.cpp) ---------------
   std::optional<MeshDevice> thisDeviceNode() const;
@@ -441,6 +449,12 @@ class MeshHomePageState : public QObject {
   bool consentPageAccepted_ = false;
 
   // ---- Accounts concern's private members (home_controller_accounts.cpp) --------------------
+  // The handle over the current messenger; MissingPluginException when there is none.
+  SecureStorage& secureStorage();
+  // Steps shared by sign-out and deletion once the service is done with the active account:
+  // drop its session, then sign in the first remaining one or sign out. In the signed-out
+  // case, clearBusy decides whether that rebuild also ends accountBusy.
+  QCoro::Task<> forgetActiveSession(std::optional<QString> accountId, bool clearBusy);
 
   // ---- Devices concern's private members (home_controller_devices.cpp) ----------------------
   DeviceListModel* visibleDeviceModel_ = nullptr;  // made on first use, owned as a child

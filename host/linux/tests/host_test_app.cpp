@@ -1,6 +1,7 @@
 // A scripted application library for the host tests: it records its entry-point arguments,
 // makes the calls listed in $TARNEL_TEST_SCRIPT on the VPN channel one after the other,
-// writes every reply as a line to $TARNEL_TEST_REPLIES and closes the window.
+// writes every reply as a line to $TARNEL_TEST_REPLIES, then the window's title, size and
+// visibility, and closes the window.
 //
 // Script lines: METHOD|ARGUMENT, where ARGUMENT is "none" (null), "url:TEXT" ({"url": TEXT}),
 // "url-number" ({"url": 42}) or "text:TEXT" (TEXT itself).
@@ -61,6 +62,8 @@ struct Script {
 
   void step() {
     if (next == lines.size()) {
+      replies << "window " << window->title().toStdString() << " " << window->width() << "x"
+              << window->height() << (window->isVisible() ? " shown" : " hidden") << '\n';
       replies.flush();
       window->close();
       return;

@@ -42,6 +42,7 @@ std::string readAll(const fs::path& path) {
 struct Outcome {
   int exitCode = -1;
   std::string arguments;  // as the application received them
+  std::string window;     // its title, size and visibility after the last reply
   Lines replies;
   std::string errors;
 };
@@ -110,9 +111,10 @@ class LinuxHostTest : public ::testing::Test {
     result.exitCode = waitFor(child);
     result.errors = readAll(errors);
     result.replies = readLines(root_ / "replies");
-    if (!result.replies.empty()) {
+    if (result.replies.size() >= 2) {
       result.arguments = result.replies.front();
-      result.replies.erase(result.replies.begin());
+      result.window = result.replies.back();
+      result.replies = Lines(result.replies.begin() + 1, result.replies.end() - 1);
     }
     return result;
   }
@@ -171,6 +173,7 @@ TEST_F(LinuxHostTest, HandsTheFirstCommandLineLinkOutOnce) {
     const Outcome r = run(c.arguments, {"pendingDeepLink|none", "pendingDeepLink|none"});
     EXPECT_EQ(r.exitCode, 0) << r.errors;
     EXPECT_EQ(r.arguments, "arguments " + c.received);
+    EXPECT_EQ(r.window, "window Tarnel 1100x760 shown");
     EXPECT_EQ(r.replies, (Lines{c.first, "success null"}));
   }
 }
