@@ -62,6 +62,10 @@ void BM_NodeListToViews(benchmark::State& state) {
     benchmark::DoNotOptimize(target.ip().size());
   }
   state.SetComplexityN(state.range(0));
+  // Time per node: flat across sizes when the cost grows linearly.
+  state.counters["per_node"] = benchmark::Counter(
+      static_cast<double>(state.range(0)),
+      benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 BENCHMARK(BM_NodeListToViews)

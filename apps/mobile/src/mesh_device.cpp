@@ -271,7 +271,7 @@ QString iconGlyph(DeviceIcon icon) {
     case DeviceIcon::laptopMac: return QStringLiteral("laptop_mac");
     case DeviceIcon::phoneAndroid: return QStringLiteral("phone_android");
     case DeviceIcon::desktopWindows: return QStringLiteral("desktop_windows");
-    case DeviceIcon::dns: return QStringLiteral("dns");
+    case DeviceIcon::dns: return QStringLiteral("dns_outlined");  // the server in outline
     case DeviceIcon::devicesOther: break;
   }
   return QStringLiteral("devices_other");

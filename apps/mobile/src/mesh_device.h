@@ -26,7 +26,7 @@ enum class DeviceIcon {
   devicesOther,    // anything else
 };
 
-// The glyph name of an icon kind ("phone_iphone", "dns", ...), for the views.
+// The glyph name of an icon kind ("phone_iphone", "dns_outlined", ...), for the views.
 QString iconGlyph(DeviceIcon icon);
 
 // An immutable record; a changed entry is a new record. "-" marks a missing id, name, ip or
