@@ -78,7 +78,6 @@ Flickable {
     SimpleDialog {
         id: optionsDialog
         objectName: "accountOptionsDialog"
-        parent: Overlay.overlay
 
         property string accountId
         // Decided when the dialog opens: whether "Usar esta cuenta" is offered.

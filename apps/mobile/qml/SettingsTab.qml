@@ -185,7 +185,6 @@ Flickable {
     SimpleDialog {
         id: languagePicker
         objectName: "languagePicker"
-        parent: Overlay.overlay
 
         property var languages: []
         onAboutToShow: languages = root.homeState.languageOptions()

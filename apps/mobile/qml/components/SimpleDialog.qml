@@ -21,9 +21,6 @@ Dialog {
     bottomPadding: 12
     leftPadding: 0
     rightPadding: 0
-    Accessible.role: Accessible.Dialog
-    Accessible.name: title
-
     background: Rectangle {
         color: Theme.superficies.fill
         radius: 14
@@ -43,6 +40,8 @@ Dialog {
     ColumnLayout {
         width: root.availableWidth
         spacing: 0
+        Accessible.role: Accessible.Dialog
+        Accessible.name: root.title
         Repeater {
             model: root.options
             ListRow {
