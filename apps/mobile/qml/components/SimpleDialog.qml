@@ -22,7 +22,6 @@ Dialog {
     bottomPadding: 12
     leftPadding: 0
     rightPadding: 0
-
     background: Rectangle {
         color: Theme.superficies.fill
         radius: 14
@@ -42,6 +41,8 @@ Dialog {
     ColumnLayout {
         width: root.availableWidth
         spacing: 0
+        Accessible.role: Accessible.Dialog
+        Accessible.name: root.title
         Repeater {
             model: root.options
             ListRow {

@@ -38,6 +38,10 @@ struct TestPeer {
     s.otpSent_ = otpSent;
   }
   static void setAccountError(MeshHomePageState& s, QString text) { s.accountError_ = text; }
+  static void setAccounts(MeshHomePageState& s, QList<AccountProfile> accounts, int active) {
+    s.accounts_ = accounts;
+    s.account_ = accounts.value(active);
+  }
   static void openReviewPage(MeshHomePageState& s, bool accepted) {
     s.consentPageOpen_ = true;
     s.consentPageAccepted_ = accepted;
@@ -55,6 +59,17 @@ inline QQuickItem* findItem(QObject* root, const QString& name) {
   if (auto* item = qobject_cast<QQuickItem*>(root))
     for (QQuickItem* child : item->childItems())
       if (QQuickItem* found = findItem(child, name)) return found;
+  return nullptr;
+}
+
+// Any object by name, popups included (they are QObjects, not items, until shown).
+inline QObject* findObject(QObject* root, const QString& name) {
+  if (root->objectName() == name) return root;
+  for (QObject* child : root->children())
+    if (QObject* found = findObject(child, name)) return found;
+  if (auto* item = qobject_cast<QQuickItem*>(root))
+    for (QQuickItem* child : item->childItems())
+      if (QObject* found = findObject(child, name)) return found;
   return nullptr;
 }
 
@@ -95,6 +110,9 @@ class HomeWindow {
   }
   void settle(int ms = 30) { QTest::qWait(ms); }
   QQuickItem* item(const QString& name) { return findItem(root_.get(), name); }
+  // Searches the whole window, so that the contents of open popups are found too.
+  QQuickItem* anywhere(const QString& name) { return findItem(window_->contentItem(), name); }
+  QObject* object(const QString& name) { return findObject(root_.get(), name); }
   void click(QQuickItem* target) {
     const QPointF centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
     QTest::mouseClick(window_.get(), Qt::LeftButton, {}, centre.toPoint());

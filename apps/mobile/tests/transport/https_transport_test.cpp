@@ -40,7 +40,8 @@ HttpRequest get(quint16 port, const QString& path = QStringLiteral("/")) {
 
 // A host name other than localhost whose every address is loopback: Qt applies proxies to it.
 QString loopbackAlias() {
-  QStringList candidates{QHostInfo::localHostName(), QStringLiteral("localhost.localdomain")};
+  // Names from /etc/hosts first: they resolve without asking a name server.
+  QStringList candidates;
   QFile hosts(QStringLiteral("/etc/hosts"));
   if (hosts.open(QIODevice::ReadOnly)) {
     for (const QByteArray& line : hosts.readAll().split('\n')) {
@@ -51,6 +52,7 @@ QString loopbackAlias() {
       }
     }
   }
+  candidates << QHostInfo::localHostName() << QStringLiteral("localhost.localdomain");
   for (const QString& name : candidates) {
     if (name.isEmpty() || name.compare(QStringLiteral("localhost"), Qt::CaseInsensitive) == 0) continue;
     const QList<QHostAddress> addresses = QHostInfo::fromName(name).addresses();
