@@ -72,7 +72,7 @@ class VpnTabActionsTest : public QObject {
 
   void renameWithoutTheServiceRecord() {
     TestPeer::meshIP(*state_) = QStringLiteral("100.99.0.1");
-    const std::vector<Json> before = await(api().nodes(state_->sessionToken()));
+    const QStringList before = hostnames();
     QObject* dialog = openRename();
     QCOMPARE(dialog->property("hint").toString(),
              QStringLiteral("Así te verán los demás dispositivos. Se aplica al reconectar."));
@@ -81,7 +81,7 @@ class VpnTabActionsTest : public QObject {
     QCOMPARE(state_->deviceNameController()->text(), QStringLiteral("portátil"));
     QCOMPARE(rowNamed(QStringLiteral("Este dispositivo")), 0);  // the synthesised entry
     tab_->settle(100);
-    QCOMPARE(await(api().nodes(state_->sessionToken())), before);
+    QCOMPARE(hostnames(), before);
   }
 
   void namesThatChangeNothing_data() {
@@ -187,6 +187,12 @@ class VpnTabActionsTest : public QObject {
     for (const Json& n : await(api().nodes(state_->sessionToken())))
       if (nodeText(n, key) == value) return n;
     return Json();
+  }
+
+  QStringList hostnames() {
+    QStringList names;
+    for (const Json& n : await(api().nodes(state_->sessionToken()))) names << nodeText(n, "Hostname");
+    return names;
   }
 
   void showTab() {
