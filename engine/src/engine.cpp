@@ -1,14 +1,36 @@
 #include "engine.h"
 
 #include <QGuiApplication>
+#include <QtDebug>
 
 #include "renderer.h"
 
 namespace tarnel::engine {
 
+namespace detail {
+
+// Qt ends the process when its windowing plugin cannot start; the host must be able to report
+// that and exit instead. Covers the common case: a desktop plugin without any display.
+bool displayReachable() {
+#if defined(_WIN32) || defined(__APPLE__)
+  return true;
+#else
+  const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+  if (!platform.isEmpty() && !platform.startsWith("xcb") && !platform.startsWith("wayland"))
+    return true;
+  return !qgetenv("DISPLAY").isEmpty() || !qgetenv("WAYLAND_DISPLAY").isEmpty();
+#endif
+}
+
+}  // namespace detail
+
 bool Engine::startRuntime() {
   if (QCoreApplication::instance() != nullptr)
     return qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr;
+  if (!detail::displayReachable()) {
+    qWarning("tarnel engine: no display to open a window on (DISPLAY is not set)");
+    return false;
+  }
   // Qt keeps argc and argv for the application's lifetime; the host's own arguments are the
   // entry point's, not Qt's.
   static int argc = 1;

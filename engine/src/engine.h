@@ -20,7 +20,8 @@ namespace tarnel::engine {
 
 class Engine {
  public:
-  // False when Qt cannot run in this process (another kind of application object exists).
+  // False when Qt cannot run in this process: no display, or another kind of application
+  // object exists.
   static bool startRuntime();
 
   explicit Engine(LaunchSettings settings);

@@ -70,14 +70,20 @@ Item {
             enabled: root.sshEnabled
             onClicked: root.copySsh()
         }
-        IconButton {
-            objectName: "removeButton"
-            visible: root.canRemove
-            iconName: "delete_outline"
-            iconColor: Theme.tono.danger
-            toolTip: L.t("Quitar de la red")
-            Accessible.name: L.t("Quitar de la red") + ", " + root.name
-            onClicked: root.remove()
+        // The remove button's place stays when it is left out, so the columns line up.
+        Item {
+            implicitWidth: 40
+            implicitHeight: 40
+            IconButton {
+                objectName: "removeButton"
+                anchors.fill: parent
+                visible: root.canRemove
+                iconName: "delete_outline"
+                iconColor: Theme.tono.danger
+                toolTip: L.t("Quitar de la red")
+                Accessible.name: L.t("Quitar de la red") + ", " + root.name
+                onClicked: root.remove()
+            }
         }
     }
 }

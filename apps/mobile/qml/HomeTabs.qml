@@ -30,6 +30,7 @@ Item {
     TitleBar {
         id: titleBar
         objectName: "titleBar"
+        z: 1  // over tab content scrolled beneath it
         homeState: root.homeState
         anchors.top: parent.top
         anchors.left: parent.left

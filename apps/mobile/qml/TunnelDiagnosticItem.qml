@@ -1,6 +1,6 @@
 // One diagnostic chip: a box tinted with its colour holding the icon, the label and the value.
+// At most `maximumWidth` wide; the value wraps and is cut within that.
 import QtQuick
-import QtQuick.Layouts
 import Tarnel.Mobile
 
 Rectangle {
@@ -12,7 +12,7 @@ Rectangle {
     property color tint: Theme.tono.info
     property real maximumWidth: 100000
 
-    implicitWidth: Math.min(maximumWidth, row.implicitWidth + 20)
+    implicitWidth: row.implicitWidth + 20
     implicitHeight: row.implicitHeight + 12
     width: implicitWidth
     height: implicitHeight
@@ -23,22 +23,25 @@ Rectangle {
     Accessible.role: Accessible.StaticText
     Accessible.name: label + ": " + value
 
-    RowLayout {
+    Row {
         id: row
-        anchors.fill: parent
-        anchors.leftMargin: 10
-        anchors.rightMargin: 10
+        x: 10
+        anchors.verticalCenter: parent.verticalCenter
         spacing: 6
         Icon {
+            id: glyph
             name: root.icon
             size: 16
             color: root.tint
+            anchors.verticalCenter: parent.verticalCenter
         }
         AppText {
+            id: labelText
             text: root.label
             textStyle: AppText.BodySmall
             color: Theme.tono.muted
             wrapMode: Text.NoWrap
+            anchors.verticalCenter: parent.verticalCenter
         }
         AppText {
             objectName: "chipValue"
@@ -48,8 +51,9 @@ Rectangle {
             lineasBase: 1
             lineasMaximo: 2
             wrapMode: Text.WrapAnywhere
-            Layout.fillWidth: true
-            Layout.maximumWidth: implicitWidth
+            width: Math.max(0, Math.min(implicitWidth,
+                                        root.maximumWidth - 20 - glyph.width - labelText.width - 2 * row.spacing))
+            anchors.verticalCenter: parent.verticalCenter
         }
     }
 }

@@ -67,6 +67,7 @@ FocusScope {
             }
 
             Card {
+                id: statusCard
                 objectName: "statusCard"
                 Layout.fillWidth: true
                 Layout.leftMargin: root.margin
@@ -111,7 +112,9 @@ FocusScope {
                     }
                     CircularProgress {
                         objectName: "busySpinner"
+                        // Hidden once scrolled away: the software renderer does not clip it.
                         visible: root.homeState.busy
+                                 && list.contentY - list.originY < statusCard.y + y + height
                         size: 22
                         strokeWidth: 2.5
                         Layout.alignment: Qt.AlignTop

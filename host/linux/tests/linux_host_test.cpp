@@ -69,7 +69,8 @@ class LinuxHostTest : public ::testing::Test {
   void TearDown() override { fs::remove_all(root_); }
 
   // Runs tarnel with the arguments; the application makes the calls of the script.
-  Outcome run(const Lines& arguments, const Lines& script) {
+  Outcome run(const Lines& arguments, const Lines& script,
+              const std::string& platform = "offscreen") {
     {
       std::ofstream out(root_ / "script");
       for (const auto& line : script) out << line << '\n';
@@ -77,13 +78,14 @@ class LinuxHostTest : public ::testing::Test {
     fs::remove(root_ / "replies");
     std::vector<std::string> env = {
         "PATH=" + path_,
-        "QT_QPA_PLATFORM=offscreen",
+        "QT_QPA_PLATFORM=" + platform,
         "TARNEL_TEST_SCRIPT=" + (root_ / "script").string(),
         "TARNEL_TEST_REPLIES=" + (root_ / "replies").string(),
     };
     for (char** e = environ; *e != nullptr; ++e) {
       const std::string entry = *e;
-      if (entry.rfind("PATH=", 0) != 0 && entry.rfind("QT_QPA_PLATFORM=", 0) != 0)
+      if (entry.rfind("PATH=", 0) != 0 && entry.rfind("QT_QPA_PLATFORM=", 0) != 0 &&
+          entry.rfind("DISPLAY=", 0) != 0 && entry.rfind("WAYLAND_DISPLAY=", 0) != 0)
         env.push_back(entry);
     }
     const std::string program = (root_ / "out" / "tarnel").string();
@@ -227,8 +229,13 @@ TEST_F(LinuxHostTest, ReportsAFixedStatusAndServesNothingElse) {
 }
 
 TEST_F(LinuxHostTest, ExitsWithOneWhenTheViewCannotBeMade) {
+  // No display for the desktop's windowing plugin.
+  Outcome r = run({}, {"status|none"}, "xcb");
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_NE(r.errors.find("Failed to create view controller.\n"), std::string::npos) << r.errors;
+
   fs::remove(root_ / "out" / "data" / "app.so");
-  const Outcome r = run({"tarnel://connect"}, {});
+  r = run({"tarnel://connect"}, {});
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_NE(r.errors.find("Failed to create view controller.\n"), std::string::npos) << r.errors;
 }

@@ -5,6 +5,7 @@
 #include <QJsonObject>
 #include <QCoroTask>
 #include <QSignalSpy>
+#include <QSysInfo>
 #include <QTest>
 
 #include "account_service_process.h"
@@ -73,6 +74,13 @@ class DeviceActionsTest : public QObject {
     for (const Json& node : testing::await(api().nodes(token_))) out.append(MeshDevice::fromJson(node));
     return out;
   }
+  // Ids and names: the service dates last-seen times from each request, so whole records of
+  // two fetches may differ by a second.
+  static QStringList summary(const QList<MeshDevice>& devices) {
+    QStringList out;
+    for (const MeshDevice& d : devices) out << d.id() + "=" + d.name();
+    return out;
+  }
   MeshDevice node(const QString& name) {
     for (const MeshDevice& d : serviceNodes()) {
       if (d.name() == name) return d;
@@ -138,12 +146,21 @@ class DeviceActionsTest : public QObject {
     QCOMPARE(s().deviceNameController()->text(), "nuevo-nombre");
     QCOMPARE(s().deviceNameShown(), "nuevo-nombre");
     QCOMPARE(node("nuevo-nombre").id(), own.id());
-    QCOMPARE(s().devices(), serviceNodes());  // reloaded: the marker is gone
+    QCOMPARE(summary(s().devices()), summary(serviceNodes()));  // reloaded: the marker is gone
     QVERIFY(!s().busy());
   }
 
+  void savingThePrefilledHostNameMakesItTheName() {
+    const MeshDevice own = node("build-server");
+    TestPeer::meshIP(s()) = own.ip();
+    dialogs_.promptAnswer = QSysInfo::machineHostName();
+    testing::await(s().renameThisDevice());
+    QCOMPARE(s().deviceNameController()->text(), QSysInfo::machineHostName().trimmed());
+    QCOMPARE(node(QSysInfo::machineHostName().trimmed()).id(), own.id());
+  }
+
   void renameUnknownToTheServiceChangesOnlyTheLocalName() {
-    const QList<MeshDevice> before = serviceNodes();
+    const QStringList before = summary(serviceNodes());
     for (const QString& meshIP : {QStringLiteral("-"), QStringLiteral("100.64.77.77")}) {
       TestPeer::meshIP(s()) = meshIP;
       dialogs_.promptAnswer = "sala " + meshIP;
@@ -151,7 +168,7 @@ class DeviceActionsTest : public QObject {
       QCOMPARE(dialogs_.prompts.last().hint, "Así te verán los demás dispositivos. Se aplica al reconectar.");
       QCOMPARE(s().deviceNameController()->text(), "sala " + meshIP);
     }
-    QCOMPARE(serviceNodes(), before);
+    QCOMPARE(summary(serviceNodes()), before);
 
     // Signed out: the same, even with this device listed.
     TestPeer::sessionToken(s()).clear();
@@ -160,13 +177,13 @@ class DeviceActionsTest : public QObject {
     testing::await(s().renameThisDevice());
     QCOMPARE(dialogs_.prompts.last().hint, "Así te verán los demás dispositivos. Se aplica al reconectar.");
     QCOMPARE(s().deviceNameController()->text(), "otra");
-    QCOMPARE(serviceNodes(), before);
+    QCOMPARE(summary(serviceNodes()), before);
   }
 
   void unchangedBlankOrCancelledNamesChangeNothing() {
     TestPeer::meshIP(s()) = node("build-server").ip();
     s().deviceNameController()->setText(QStringLiteral("sala"));
-    const QList<MeshDevice> before = serviceNodes();
+    const QStringList before = summary(serviceNodes());
     QSignalSpy rebuilds(&s(), &MeshHomePageState::changed);
     for (const std::optional<QString>& answer :
          {std::optional<QString>(), std::optional<QString>(""), std::optional<QString>(" \t "),
@@ -177,7 +194,7 @@ class DeviceActionsTest : public QObject {
     }
     QCOMPARE(s().deviceNameController()->text(), "sala");
     QCOMPARE(rebuilds.size(), 0);
-    QCOMPARE(serviceNodes(), before);
+    QCOMPARE(summary(serviceNodes()), before);
   }
 
   void renameRefusedByTheServiceIsSilentAndDoesNotReload() {
@@ -210,7 +227,7 @@ class DeviceActionsTest : public QObject {
     QCOMPARE(s().statusText(), "gaming-pc quitado de la red");
     QVERIFY(QTest::qWaitFor([&] { return !toastTexts().isEmpty(); }, 2000));
     QCOMPARE(toastTexts(), QStringList({"gaming-pc quitado"}));
-    QCOMPARE(s().devices(), serviceNodes());
+    QCOMPARE(summary(s().devices()), summary(serviceNodes()));
     for (const MeshDevice& d : s().devices()) QVERIFY(d.id() != pc.id());
     QVERIFY(!s().busy());
   }
@@ -226,11 +243,11 @@ class DeviceActionsTest : public QObject {
     QCOMPARE(s().statusText(), "El nodo está bloqueado");
     QVERIFY(QTest::qWaitFor([&] { return !toastTexts().isEmpty(); }, 2000));
     QCOMPARE(toastTexts(), QStringList({"El nodo está bloqueado"}));
-    QCOMPARE(s().devices(), serviceNodes());  // reloaded all the same
+    QCOMPARE(summary(s().devices()), summary(serviceNodes()));  // reloaded all the same
     QCOMPARE(node("gaming-pc").id(), pc.id());
   }
 
-  void removalCancelledOrWhileBusyDoesNothing() {
+  void cancelledOrWhileBusy() {
     const MeshDevice pc = node("gaming-pc");
     const QString status = s().statusText();
     for (const DialogAnswer answer : {DialogAnswer::no, DialogAnswer::dismissed}) {
@@ -246,6 +263,12 @@ class DeviceActionsTest : public QObject {
     dialogs_.confirmAnswer = DialogAnswer::yes;
     testing::await(s().removeDevice(pc));
     QCOMPARE(s().devices().last(), marker());  // and no reload either
+    // A rename meanwhile changes the local name only.
+    TestPeer::meshIP(s()) = node("build-server").ip();
+    dialogs_.promptAnswer = QStringLiteral("ocupado");
+    testing::await(s().renameThisDevice());
+    QCOMPARE(s().deviceNameController()->text(), "ocupado");
+    QCOMPARE(node("build-server").id(), s().thisDeviceNode()->id());
     hold.release();
     QCoro::waitFor(std::move(busy));
 

@@ -27,6 +27,7 @@ struct TestPeer {
   static bool& switchingNetwork(MeshHomePageState& s) { return s.switchingNetwork_; }
   static bool& consentLoading(MeshHomePageState& s) { return s.consentLoading_; }
   static bool& consentAccepted(MeshHomePageState& s) { return s.consentAccepted_; }
+  static bool& consentDeferred(MeshHomePageState& s) { return s.consentDeferred_; }
   static QString& statusText(MeshHomePageState& s) { return s.statusText_; }
   static QString& meshIP(MeshHomePageState& s) { return s.meshIP_; }
   static QString& sessionToken(MeshHomePageState& s) { return s.sessionToken_; }
