@@ -19,54 +19,33 @@ FocusScope {
     Component.onCompleted: controller.attach()
     Component.onDestruction: controller.detach()
 
+    // Each screen is its own file, loaded when shown: start-up compiles only the loading screen.
     Loader {
         id: screen
         objectName: "homeScreen"
         anchors.fill: parent
         focus: !reviewPage.active
+
+        readonly property string file: ["LoadingScreen.qml", "AccountGate.qml", "ConsentGate.qml",
+                                        "HomeTabs.qml"][controller.homeScreen]
         // Built again when the language changes, so that every text is looked up anew.
         readonly property int lang: L.lang
-        onLangChanged: { active = false; active = true; }
-        sourceComponent: [loading, accountGate, consentGate, tabs][controller.homeScreen]
-    }
 
-    Component {
-        id: loading
-        LoadingScreen {}
-    }
-    Component {
-        id: accountGate
-        AccountGate { homeState: controller }
-    }
-    Component {
-        id: consentGate
-        DataConsentScreen {
-            objectName: "consentGate"
-            accepted: false
-            onAccept: controller.acceptConsentNow()
-            onLeave: controller.deferConsent()
-            onPrivacyPolicy: controller.openPrivacyPolicyNow()
+        function build() {
+            setSource(file, file === "LoadingScreen.qml" ? {} : { homeState: controller });
         }
-    }
-    Component {
-        id: tabs
-        HomeTabs { homeState: controller }
+        onFileChanged: build()
+        onLangChanged: { setSource(""); build(); }
+        Component.onCompleted: build()
     }
 
-    // The review page, opened over the home screen; "Cerrar", "Ahora no" or Escape go back.
     Loader {
         id: reviewPage
         objectName: "consentReviewPage"
         anchors.fill: parent
         active: controller.consentPageOpen
         focus: active
-        sourceComponent: DataConsentScreen {
-            focus: true
-            accepted: controller.consentPageAccepted
-            onAccept: controller.consentPageAccept()
-            onLeave: controller.consentPageLeave()
-            onPrivacyPolicy: controller.openPrivacyPolicyNow()
-        }
+        onActiveChanged: if (active) setSource("ConsentReviewPage.qml", { homeState: controller })
     }
 
     HomeDialogs {

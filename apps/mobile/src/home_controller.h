@@ -223,13 +223,8 @@ class MeshHomePageState : public QObject {
   QCoro::Task<> saveSyncedPreferences();
   // The language picker: "ca", "en", anything else Spanish.
   Q_INVOKABLE void setLocale(QString code);
-  // QML entry points of the account gate and the Accounts tab: each starts its flow without
-  // waiting. switchAccountNow takes the id of an entry of `accounts`; an unknown id does nothing.
-  Q_INVOKABLE void requestOtpNow();
-  Q_INVOKABLE void verifyOtpNow();
-  Q_INVOKABLE void switchAccountNow(const QString& accountId);
-  Q_INVOKABLE void signOutNow();
-  Q_INVOKABLE void deleteAccountNow();
+  // QML starts these flows through the account gate's and the Accounts tab's entry points
+  // (gateSendCode, gateSignIn, chooseAccountOption, setLocaleNow, setAutoConnectFromSwitch).
 
   // ---- Device views, SSH helper, device actions (home_controller_devices.cpp) ---------------
   std::optional<MeshDevice> thisDeviceNode() const;

@@ -326,25 +326,6 @@ QCoro::Task<> MeshHomePageState::confirmDeleteAccount() {
   }
 }
 
-// ---- QML entry points ---------------------------------------------------------------------------
-
-void MeshHomePageState::requestOtpNow() { requestOTP(); }
-
-void MeshHomePageState::verifyOtpNow() { verifyOTP(); }
-
-void MeshHomePageState::switchAccountNow(const QString& accountId) {
-  for (const AccountProfile& profile : accounts_) {
-    if (profile.id == accountId) {
-      switchAccount(profile);
-      return;
-    }
-  }
-}
-
-void MeshHomePageState::signOutNow() { signOutAccount(); }
-
-void MeshHomePageState::deleteAccountNow() { confirmDeleteAccount(); }
-
 // ---- Synced preferences -------------------------------------------------------------------------
 
 void MeshHomePageState::applySyncedPreferences(const SyncedPreferences& preferences) {

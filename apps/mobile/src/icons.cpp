@@ -72,9 +72,13 @@ QString loadFamily(const QString& resource, const QString& fallback) {
 
 Icons::Icons()
     : filled_(loadFamily(QStringLiteral(":/tarnel/fonts/MaterialIcons-Regular.ttf"),
-                         QStringLiteral("Material Icons"))),
-      outlined_(loadFamily(QStringLiteral(":/tarnel/fonts/material-icons-outlined.woff2"),
-                           filled_)) {}
+                         QStringLiteral("Material Icons"))) {}
+
+QString Icons::outlinedFamily() const {
+  if (outlined_.isEmpty())
+    outlined_ = loadFamily(QStringLiteral(":/tarnel/fonts/material-icons-outlined.woff2"), filled_);
+  return outlined_;
+}
 
 Icons* Icons::instance() {
   static Icons* icons = new Icons;
@@ -102,7 +106,7 @@ QString Icons::glyph(const QString& name) const {
 
 QString Icons::family(const QString& name) const {
   const IconEntry* entry = find(name);
-  return entry && entry->outlined ? outlined_ : filled_;
+  return entry && entry->outlined ? outlinedFamily() : filled_;
 }
 
 }  // namespace tarnel

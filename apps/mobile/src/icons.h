@@ -38,13 +38,14 @@ class Icons : public QObject {
   Q_INVOKABLE QString family(const QString& name) const;
 
   QString filledFamily() const { return filled_; }
-  // The outlined family, or the filled one when the outlined font was not built in.
-  QString outlinedFamily() const { return outlined_; }
+  // The outlined family, or the filled one when the outlined font was not built in. Loaded
+  // on first use: decoding it is a cost the first frame need not pay.
+  QString outlinedFamily() const;
 
  private:
   Icons();
   QString filled_;
-  QString outlined_;
+  mutable QString outlined_;
 };
 
 }  // namespace tarnel

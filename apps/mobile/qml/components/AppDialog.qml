@@ -13,12 +13,11 @@ Dialog {
 
     modal: true
     focus: true
+    parent: TT.Overlay.overlay
     anchors.centerIn: TT.Overlay.overlay
     width: Math.min(parent ? parent.width - 48 : 400, 400)
     padding: 24
     topPadding: 24
-    Accessible.role: Accessible.Dialog
-    Accessible.name: title
 
     background: Rectangle {
         color: Theme.superficies.fill

@@ -1,6 +1,6 @@
-// An indeterminate circular progress indicator in the primary colour.
+// An indeterminate circular progress indicator in the primary colour: a three-quarter arc
+// that turns. Painted once on a canvas (no extra module to load at start-up).
 import QtQuick
-import QtQuick.Shapes
 import Tarnel.Mobile
 
 Item {
@@ -14,8 +14,20 @@ Item {
     implicitHeight: size
     Accessible.role: Accessible.ProgressBar
 
-    Shape {
+    Canvas {
+        id: arc
         anchors.fill: parent
+        onPaint: {
+            const ctx = getContext("2d");
+            ctx.reset();
+            ctx.strokeStyle = root.color;
+            ctx.lineWidth = root.strokeWidth;
+            ctx.lineCap = "round";
+            ctx.beginPath();
+            ctx.arc(width / 2, height / 2, (Math.min(width, height) - root.strokeWidth) / 2,
+                    -Math.PI / 2, Math.PI);
+            ctx.stroke();
+        }
         RotationAnimator on rotation {
             from: 0
             to: 360
@@ -23,19 +35,6 @@ Item {
             loops: Animation.Infinite
             running: root.visible
         }
-        ShapePath {
-            strokeColor: root.color
-            strokeWidth: root.strokeWidth
-            fillColor: "transparent"
-            capStyle: ShapePath.RoundCap
-            PathAngleArc {
-                centerX: root.size / 2
-                centerY: root.size / 2
-                radiusX: (root.size - root.strokeWidth) / 2
-                radiusY: radiusX
-                startAngle: -90
-                sweepAngle: 270
-            }
-        }
     }
+    onColorChanged: arc.requestPaint()
 }

@@ -15,6 +15,7 @@ Dialog {
 
     modal: true
     focus: true
+    parent: TT.Overlay.overlay
     anchors.centerIn: TT.Overlay.overlay
     width: Math.min(parent ? parent.width - 48 : 320, 320)
     topPadding: 8

@@ -5,6 +5,7 @@
 #include <QJsonObject>
 #include <QCoroTask>
 #include <QSignalSpy>
+#include <QSysInfo>
 #include <QTest>
 
 #include "account_service_process.h"
@@ -147,6 +148,15 @@ class DeviceActionsTest : public QObject {
     QCOMPARE(node("nuevo-nombre").id(), own.id());
     QCOMPARE(summary(s().devices()), summary(serviceNodes()));  // reloaded: the marker is gone
     QVERIFY(!s().busy());
+  }
+
+  void savingThePrefilledHostNameMakesItTheName() {
+    const MeshDevice own = node("build-server");
+    TestPeer::meshIP(s()) = own.ip();
+    dialogs_.promptAnswer = QSysInfo::machineHostName();
+    testing::await(s().renameThisDevice());
+    QCOMPARE(s().deviceNameController()->text(), QSysInfo::machineHostName().trimmed());
+    QCOMPARE(node(QSysInfo::machineHostName().trimmed()).id(), own.id());
   }
 
   void renameUnknownToTheServiceChangesOnlyTheLocalName() {

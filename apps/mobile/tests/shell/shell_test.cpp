@@ -1,6 +1,9 @@
 // The home screen's frame on the real QML, headless: which screen shows, navigation by width,
 // the title bar's action, the account gate's sub-states, the consent page, texts and keys.
+#include <QQmlContext>
+#include <QQmlProperty>
 #include <QtTest>
+#include <QCoroTask>
 
 #include "home_fixture.h"
 
@@ -14,6 +17,17 @@ const AccountProfile kAna{QStringLiteral("acc-1"), QStringLiteral("ana@example.c
                           QStringLiteral("Ana")};
 
 bool enabled(QQuickItem* item) { return item && item->isEnabled(); }
+
+QString accessibleName(QQuickItem* item) {
+  return QQmlProperty(item, QStringLiteral("Accessible.name"), qmlContext(item)).read().toString();
+}
+
+// Every control the keyboard can reach on screen, in the item tree.
+void reachable(QQuickItem* item, QList<QQuickItem*>& out) {
+  if (!item->isVisible()) return;
+  if (item->activeFocusOnTab() && item->isEnabled()) out << item;
+  for (QQuickItem* child : item->childItems()) reachable(child, out);
+}
 
 }  // namespace
 
@@ -274,6 +288,94 @@ class ShellTest : public QObject {
     home.settle();
     QVERIFY(s.emailMode());
     QCOMPARE(home.item("gatePrivacy")->property("activeFocusOnTab").toBool(), true);
+  }
+
+  void reviewPageOverTheHomeScreen() {
+    HomeWindow home({1100, 760});
+    signedInWithConsent(home);
+    TestPeer::openReviewPage(home.state(), true);
+    home.rebuild();
+    QQuickItem* page = home.item("consentReviewPage");
+    QVERIFY(shown(page));
+    QVERIFY(shown(home.item("titleBar")));  // still there, under the page
+    QQuickItem* close = test::findItem(page, "consentClose");
+    QVERIFY(shown(close));
+    QVERIFY(!shown(test::findItem(page, "consentAccept")));
+    home.click(close);
+    QVERIFY(!home.state().consentPageOpen());
+    QVERIFY(!home.item("consentReviewPage")->property("active").toBool());
+
+    // Escape is the way back as well.
+    TestPeer::openReviewPage(home.state(), false);
+    home.rebuild();
+    QVERIFY(shown(test::findItem(home.item("consentReviewPage"), "consentNotNow")));
+    QTest::keyClick(home.window(), Qt::Key_Escape);
+    home.settle();
+    QVERIFY(!home.state().consentPageOpen());
+  }
+
+  // Whatever the keyboard reaches says what it is.
+  void everyReachableControlHasAName() {
+    HomeWindow home({1100, 760});
+    auto& s = home.state();
+    TestPeer::setLoading(s, false);
+    const auto check = [&](const char* where) {
+      home.rebuild();
+      QList<QQuickItem*> controls;
+      reachable(home.window()->contentItem(), controls);
+      QVERIFY2(!controls.isEmpty(), where);
+      for (QQuickItem* control : controls)
+        QVERIFY2(!accessibleName(control).isEmpty(),
+                 qPrintable(QStringLiteral("%1: %2").arg(where, control->objectName())));
+    };
+    TestPeer::signOut(s);
+    check("intro");
+    TestPeer::setGate(s, false, true, true);
+    check("code form");
+    TestPeer::signIn(s, kAna);
+    TestPeer::setGate(s, false, false, false);
+    TestPeer::setConsent(s, false, false, false);
+    check("consent gate");
+    TestPeer::setConsent(s, false, true, false);
+    check("tabs");
+    QCOMPARE(accessibleName(home.item("refreshButton")), QStringLiteral("Actualizar"));
+    QCOMPARE(accessibleName(home.item("tabAccounts")), QStringLiteral("Cuentas"));
+  }
+
+  // The controller's dialogs as the shell draws them, answered by clicks and keys.
+  void controllerDialogs() {
+    HomeWindow home({1100, 760});
+    signedInWithConsent(home);
+    QmlDialogs* dialogs = home.state().qmlDialogs();
+
+    QTimer::singleShot(100, this, [&] {
+      QQuickItem* confirm = home.item("confirmDialogConfirm");
+      QVERIFY(shown(confirm));
+      QCOMPARE(confirm->property("text").toString(), QStringLiteral("Quitar"));
+      home.click(confirm);
+    });
+    const DialogAnswer yes = QCoro::waitFor(dialogs->confirm(
+        {QStringLiteral("¿Quitar?"), QStringLiteral("vm"), QStringLiteral("Cancelar"),
+         QStringLiteral("Quitar"), true}));
+    QCOMPARE(yes, DialogAnswer::yes);
+
+    QTimer::singleShot(100, this, [&] {
+      QQuickItem* field = home.item("promptField");
+      QVERIFY(field && field->hasActiveFocus());
+      QCOMPARE(field->property("text").toString(), QStringLiteral("vm"));
+      QTest::keyClick(home.window(), Qt::Key_End);
+      QTest::keyClick(home.window(), Qt::Key_2);
+      QTest::keyClick(home.window(), Qt::Key_Return);  // submits from the keyboard
+    });
+    const std::optional<QString> name = QCoro::waitFor(dialogs->prompt(
+        {QStringLiteral("Nombre"), QStringLiteral("vm"), QString(), QStringLiteral("Cancelar"),
+         QStringLiteral("Guardar")}));
+    QCOMPARE(name, std::optional<QString>(QStringLiteral("vm2")));
+
+    QTimer::singleShot(100, this, [&] { home.click(home.item("promptDialogCancel")); });
+    QVERIFY(!QCoro::waitFor(dialogs->prompt({QStringLiteral("Nombre"), QStringLiteral("vm"),
+                                             QString(), QStringLiteral("Cancelar"),
+                                             QStringLiteral("Guardar")})));
   }
 
  private:

@@ -1,0 +1,35 @@
+// A question of the home controller with two buttons; the answer goes back with its id.
+import QtQuick
+import QtQuick.Layouts
+import Tarnel.Mobile
+
+AppDialog {
+    id: dialog
+    objectName: "confirmDialog"
+    required property QmlDialogs dialogs
+    property int requestId
+    property string text
+    property string cancelLabel
+    property string confirmLabel
+    property bool destructive
+    property int answer: 2
+
+    AppText { text: dialog.text; color: Theme.tono.muted; Layout.fillWidth: true }
+    actions: [
+        TextButton {
+            objectName: "confirmDialogConfirm"
+            text: dialog.confirmLabel
+            foreground: dialog.destructive ? Theme.tono.danger : Theme.scheme.primary
+            onClicked: { dialog.answer = 1; dialog.close(); }
+        },
+        TextButton {
+            objectName: "confirmDialogCancel"
+            text: dialog.cancelLabel
+            onClicked: { dialog.answer = 0; dialog.close(); }
+        }
+    ]
+    onClosed: {
+        dialogs.answerConfirmation(requestId, answer);
+        destroy();
+    }
+}

@@ -1,0 +1,247 @@
+// The start-up check of the stored sessions and sign-in by one-time code, against the local
+// account service, with the sessions in an in-memory secure store (failing on demand).
+#include <QSignalSpy>
+#include <QTest>
+
+#include "errors.h"
+#include "flow_support.h"
+#include "l10n.h"
+
+namespace tarnel {
+
+using testing::await;
+using testing::emails;
+using testing::fault;
+using testing::Fixture;
+using testing::kAna;
+using testing::kBo;
+using testing::sessionsText;
+
+class AccountSignInTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void init() { L::setLang(AppLang::es); }
+
+  // ---- Start-up check ------------------------------------------------------------------------
+
+  void storedEmailChoosesTheActiveAccount_data() {
+    QTest::addColumn<QString>("storedEmail");
+    QTest::addColumn<QString>("active");
+    QTest::newRow("stored e-mail of the second") << kBo << kBo;
+    QTest::newRow("no stored e-mail") << QString() << kAna;
+    QTest::newRow("stored e-mail of no stored account") << QStringLiteral("x@example.org") << kAna;
+  }
+  void storedEmailChoosesTheActiveAccount() {
+    QFETCH(QString, storedEmail);
+    QFETCH(QString, active);
+    Fixture fx;
+    const auto bundles = fx.storedAccounts({kAna, kBo});
+    const QString before = fx.storedSessions();
+    if (!storedEmail.isEmpty()) fx.storeEmail(storedEmail);
+
+    await(fx.controller.initializeAccount());
+
+    QVERIFY(!fx.controller.loading());
+    QCOMPARE(fx.controller.account()->email, active);
+    QCOMPARE(fx.controller.sessionToken(), bundles[active == kAna ? 0 : 1].token);
+    QCOMPARE(emails(fx.controller.accounts()), (QStringList{kAna, kBo}));
+    QCOMPARE(fx.storedSessions(), before);
+    QCOMPARE(fx.controller.accountError(), QString());
+  }
+
+  void refusedSessionLeavesTheStore_data() {
+    QTest::addColumn<int>("status");
+    QTest::newRow("403") << 403;
+    QTest::newRow("401") << 401;
+  }
+  void refusedSessionLeavesTheStore() {
+    QFETCH(int, status);
+    Fixture fx;
+    const auto bundles = fx.storedAccounts({kAna, kBo});
+    fx.storeEmail(kAna);
+    Json once = Json::parse(fault("/api/v1/account/me", status, QStringLiteral("revoked")).toStdString());
+    once["count"] = 1;
+    fx.service.addFault(QByteArray::fromStdString(once.dump()));
+
+    await(fx.controller.initializeAccount());
+
+    QCOMPARE(fx.storedSessions(), sessionsText({{bundles[1].account.id, bundles[1].token}}));
+    QCOMPARE(emails(fx.controller.accounts()), QStringList{kBo});
+    QCOMPARE(fx.controller.account()->email, kBo);
+    QCOMPARE(fx.controller.accountError(), QString());
+  }
+
+  void failedCheckKeepsEverything_data() {
+    QTest::addColumn<QByteArray>("fault");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("service down") << QByteArray() << QStringLiteral("El servidor no escucha en esa URL");
+    QTest::newRow("an account's check fails")
+        << fault("/api/v1/account/me", 500, QStringLiteral("db down")) << QStringLiteral("db down");
+    QTest::newRow("preferences fail")
+        << fault("/api/v1/account/preferences", 502) << QStringLiteral("HTTP 502");
+  }
+  void failedCheckKeepsEverything() {
+    QFETCH(QByteArray, fault);
+    QFETCH(QString, error);
+    Fixture fx;
+    fx.storedAccounts({kAna, kBo});
+    fx.storeEmail(kBo);
+    const QString before = fx.storedSessions();
+    if (fault.isEmpty()) {
+      fx.service.stop();
+    } else {
+      fx.service.addFault(fault);
+    }
+    fx.memory.calls.clear();
+
+    await(fx.controller.initializeAccount());
+
+    QCOMPARE(fx.storedSessions(), before);
+    QCOMPARE(fx.storedEmail(), kBo);
+    QVERIFY(!fx.controller.account());
+    QCOMPARE(fx.controller.accountError(), error);
+    QVERIFY(!fx.controller.loading());
+  }
+
+  void oldSingleTokenIsRewrittenByAccountId() {
+    Fixture fx;
+    const AccountSessionBundle ana = fx.service.signIn(kAna);
+    fx.storeSessions(ana.token);
+
+    await(fx.controller.initializeAccount());
+
+    QCOMPARE(fx.storedSessions(), sessionsText({{ana.account.id, ana.token}}));
+    QCOMPARE(fx.controller.account()->id, ana.account.id);
+  }
+
+  void corruptValueIsDroppedOnceRefused() {
+    Fixture fx;
+    fx.storeSessions(QStringLiteral("{not json"));
+    await(fx.controller.initializeAccount());
+    QCOMPARE(fx.storedSessions(), QStringLiteral("{}"));
+    QVERIFY(!fx.controller.account());
+    QCOMPARE(fx.controller.accountError(), QString());
+  }
+
+  void checkAppliesTheActiveAccountsPreferences() {
+    Fixture fx;
+    const auto bundles = fx.storedAccounts({kAna});
+    await(fx.service.client().savePreferences(
+        bundles[0].token, SyncedPreferences{QStringLiteral("ca"), {}, QStringLiteral("root"), true}));
+
+    await(fx.controller.initializeAccount());
+
+    QCOMPARE(L::lang(), AppLang::ca);
+    QCOMPARE(fx.controller.sshUserController()->text(), QStringLiteral("root"));
+    QVERIFY(fx.controller.autoConnect());
+    QTest::qWait(3 * fx.controller.timings().prefsDebounce.count());
+    // Only the test's own save above: applying them saved nothing back.
+    QCOMPARE(fx.service.requests(QStringLiteral("PUT /api/v1/account/preferences")), 1);
+  }
+
+  // ---- Sign-in -------------------------------------------------------------------------------
+
+  void signingInAddsBesideTheActiveAccountAndReplacesInPlace() {
+    Fixture fx;
+    const auto stored = fx.storedAccounts({kAna});
+    await(fx.controller.initializeAccount());
+    fx.controller.setAddingAccount(true);
+    fx.controller.setEmailMode(true);
+
+    QCOMPARE(fx.signInAtGate(kBo), QString());
+    const QString boToken = fx.controller.sessionToken();
+    const QString boId = fx.controller.account()->id;
+
+    QCOMPARE(fx.controller.account()->email, kBo);
+    QCOMPARE(emails(fx.controller.accounts()), (QStringList{kAna, kBo}));
+    QCOMPARE(fx.storedSessions(),
+             sessionsText({{stored[0].account.id, stored[0].token}, {boId, boToken}}));
+    QCOMPARE(fx.storedEmail(), kBo);
+    QVERIFY(!fx.controller.addingAccount() && !fx.controller.emailMode() && !fx.controller.otpSent());
+    QVERIFY(!fx.controller.accountBusy());
+    QVERIFY(fx.controller.statusQueries > 0);
+
+    QCOMPARE(fx.signInAtGate(kAna), QString());
+    const QString anaToken = fx.controller.sessionToken();
+    QVERIFY(anaToken != stored[0].token);
+    QCOMPARE(emails(fx.controller.accounts()), (QStringList{kAna, kBo}));
+    QCOMPARE(fx.storedSessions(),
+             sessionsText({{stored[0].account.id, anaToken}, {boId, boToken}}));
+    QCOMPARE(fx.storedEmail(), kAna);
+  }
+
+  void signInBeforeTheCheckKeepsTheOldEntry() {
+    Fixture fx;
+    fx.storeSessions(QStringLiteral("old-token"));
+    QCOMPARE(fx.signInAtGate(kAna), QString());
+    const QString id = fx.controller.account()->id;
+    QCOMPARE(fx.storedSessions(),
+             sessionsText({{QStringLiteral("legacy"), QStringLiteral("old-token")},
+                           {id, fx.controller.sessionToken()}}));
+  }
+
+  void gateErrors_data() {
+    QTest::addColumn<QString>("email");
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("empty e-mail") << QStringLiteral("  ") << QString() << QStringLiteral("Email is required");
+    QTest::newRow("empty code") << kAna << QStringLiteral(" ") << QStringLiteral("Code is required");
+    QTest::newRow("wrong code") << kAna << QStringLiteral("000000") << QString();
+  }
+  void gateErrors() {
+    QFETCH(QString, email);
+    QFETCH(QString, code);
+    QFETCH(QString, error);
+    Fixture fx;
+    fx.controller.emailController()->setText(email);
+    await(fx.controller.requestOTP());
+    if (!code.isNull()) {
+      fx.controller.otpController()->setText(code);
+      await(fx.controller.verifyOTP());
+    }
+    if (error.isEmpty()) {
+      QVERIFY(!fx.controller.accountError().isEmpty());  // the service's own sentence
+    } else {
+      QCOMPARE(fx.controller.accountError(), error);
+    }
+    QVERIFY(!fx.controller.account());
+    QVERIFY(!fx.controller.accountBusy());
+    QVERIFY(!fx.wrote());
+  }
+
+  void invalidSessionIsRefusedAndNothingStored() {
+    Fixture fx;
+    AccountSessionBundle bundle{QStringLiteral("t"), {}, {}};
+    QCOMPARE(testing::errorText<FormatException>(fx.controller.acceptAccountSession(bundle)),
+             QStringLiteral("El servidor devolvió una sesión inválida"));
+    QVERIFY(fx.memory.calls.empty());
+  }
+
+  // ---- Storage failures ----------------------------------------------------------------------
+
+  void failingStoreLosesNoSession() {
+    Fixture fx;
+    const auto bundles = fx.storedAccounts({kAna});
+    const QString before = fx.storedSessions();
+    fx.memory.failure = "The keyring is locked";
+    fx.memory.calls.clear();
+
+    await(fx.controller.initializeAccount());
+    QCOMPARE(fx.controller.accountError(), QStringLiteral("secure_storage: The keyring is locked"));
+    QVERIFY(!fx.controller.account());
+
+    QCOMPARE(fx.signInAtGate(kBo), QStringLiteral("secure_storage: The keyring is locked"));
+    QVERIFY(!fx.controller.account());
+    QCOMPARE(fx.storedEmail(), std::nullopt);
+
+    QCOMPARE(fx.memory.calls, (std::vector<std::string>{"read", "read"}));
+    fx.memory.failure.reset();
+    QCOMPARE(fx.storedSessions(), before);
+  }
+};
+
+}  // namespace tarnel
+
+QTEST_GUILESS_MAIN(tarnel::AccountSignInTest)
+#include "account_signin_test.moc"
