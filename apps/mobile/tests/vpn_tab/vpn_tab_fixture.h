@@ -8,6 +8,7 @@
 #include <QQmlExpression>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QSignalSpy>
 #include <QTest>
 #include <memory>
 
@@ -130,7 +131,13 @@ Rectangle {
     state_.rebuild();
     settle();
   }
-  void settle(int ms = 20) { QTest::qWait(ms); }
+  // Lets queued work run, then waits for a drawn frame, so that layouts have been applied.
+  void settle(int ms = 20) {
+    QTest::qWait(ms);
+    QSignalSpy frame(window_.get(), &QQuickWindow::frameSwapped);
+    window_->update();
+    frame.wait(2000);
+  }
   QQuickItem* item(const QString& name) { return findItem(root_.get(), name); }
   // A named item inside the device row `row`.
   QQuickItem* inRow(int row, const QString& name) {
