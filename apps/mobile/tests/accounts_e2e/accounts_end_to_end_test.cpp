@@ -126,8 +126,8 @@ class AccountsEndToEndTest : public QObject {
     QTRY_VERIFY(!home->state().accountBusy());
     QVERIFY(shown(test::findItem(home->item("accountCard0"), "activeMark")));
 
-    // Sign out of it: the other one becomes active.
-    chooseAccountOption(*home, 0, QStringLiteral("Cerrar sesión"));
+    // "Cerrar sesión" in the other account's dialog signs out of the active one.
+    chooseAccountOption(*home, 1, QStringLiteral("Cerrar sesión"));
     QTRY_COMPARE_WITH_TIMEOUT(home->state().account()->email, bob, kWait);
     QTRY_VERIFY(!home->state().accountBusy());
     QCOMPARE(home->state().accounts().size(), 1);
@@ -150,7 +150,22 @@ class AccountsEndToEndTest : public QObject {
     QTRY_VERIFY(home->object("languagePicker")->property("opened").toBool());
     home->click(home->anywhere("option2"));  // English
     QCOMPARE(L::lang(), AppLang::en);
+    // The automatic-connection switch flipped twice quickly: one save, with the final value.
+    QTRY_VERIFY_WITH_TIMEOUT(service_->requests(QStringLiteral("PUT /api/v1/account/preferences")) > 0,
+                             kWait);
+    QTest::qWait(100);  // the language's save is out
+    const int saves = service_->requests(QStringLiteral("PUT /api/v1/account/preferences"));
+    QQuickItem* toggle = home->item("autoConnectSwitch");
+    home->click(toggle);
+    QTest::mouseClick(home->window(), Qt::LeftButton, {},
+                      toggle->mapToScene(QPointF(toggle->width() / 2, toggle->height() / 2)).toPoint());
+    QVERIFY(!home->state().autoConnect());
+    QTRY_COMPARE(service_->requests(QStringLiteral("PUT /api/v1/account/preferences")), saves + 1);
+    QTest::qWait(150);
+    QCOMPARE(service_->requests(QStringLiteral("PUT /api/v1/account/preferences")), saves + 1);
+
     const QString token = home->state().sessionToken();
+    QVERIFY(!testing::await(service_->client().preferences(token)).autoConnect);
     QTRY_VERIFY_WITH_TIMEOUT(
         [&] {
           const SyncedPreferences saved = testing::await(service_->client().preferences(token));
