@@ -98,7 +98,7 @@ FocusScope {
                         // Read together: the state and the line that explains it.
                         Accessible.role: Accessible.StatusBar
                         Accessible.name: headline.text + ". " + statusLine.text
-                        AppText {
+                        LiveText {
                             id: headline
                             objectName: "headline"
                             text: root.homeState.headline
@@ -106,7 +106,7 @@ FocusScope {
                             font.weight: Font.ExtraBold
                             Layout.fillWidth: true
                         }
-                        AppText {
+                        LiveText {
                             id: statusLine
                             objectName: "statusLine"
                             text: root.homeState.statusText

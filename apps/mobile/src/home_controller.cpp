@@ -17,6 +17,10 @@ namespace {
 
 channels::BinaryMessenger* gMessenger = nullptr;
 PlatformSettings* gPlatform = nullptr;
+QString& testAccountServiceUrl() {
+  static QString url;
+  return url;
+}
 
 // What an action's limit and the action itself share: whichever ends first resumes the
 // waiting runner; the action may go on after the limit with its own effects.
@@ -114,7 +118,8 @@ MeshHomePageState::MeshHomePageState(QObject* parent)
       emailController_(new TextField({}, this)),
       otpController_(new TextField({}, this)),
       displayNameController_(new TextField({}, this)),
-      accountServiceUrl_(builtinAccountServiceUrl()) {
+      accountServiceUrl_(testAccountServiceUrl().isEmpty() ? builtinAccountServiceUrl()
+                                                           : testAccountServiceUrl()) {
   QObject::connect(&statusTimer_, &QTimer::timeout, this, &MeshHomePageState::statusTick);
   toast_.setDuration(timings_.toastVisible);
   if (gMessenger) setMessenger(gMessenger);
@@ -122,6 +127,10 @@ MeshHomePageState::MeshHomePageState(QObject* parent)
 }
 
 MeshHomePageState::~MeshHomePageState() = default;
+
+void MeshHomePageState::setAccountServiceUrlForTests(QString baseUrl) {
+  testAccountServiceUrl() = std::move(baseUrl);
+}
 
 void MeshHomePageState::setEnvironment(channels::BinaryMessenger* messenger,
                                        PlatformSettings* platform) {

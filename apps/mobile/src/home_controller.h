@@ -124,6 +124,9 @@ class MeshHomePageState : public QObject {
   // What the entry point hands over before the home screen exists; a controller built later
   // (by QML) picks these up. Tests call setMessenger/setPlatform on their own instance.
   static void setEnvironment(channels::BinaryMessenger* messenger, PlatformSettings* platform);
+  // Tests that let QML build the controller point every later one at their own service; an
+  // empty URL restores the built-in one.
+  static void setAccountServiceUrlForTests(QString baseUrl);
 
   void setMessenger(channels::BinaryMessenger* messenger);
   void setPlatform(PlatformSettings* platform);

@@ -14,18 +14,22 @@ Rectangle {
     Behavior on opacity { NumberAnimation { duration: 150 } }
     color: Theme.superficies.fill
     radius: 12
-    implicitHeight: Math.max(48, label.implicitHeight + 28)
+    implicitHeight: Math.max(48, label.item ? label.item.implicitHeight + 28 : 0)
     Accessible.role: Accessible.AlertMessage
     Accessible.name: text
 
-    AppText {
+    // The text exists only while shown: an idle bar costs no font set-up at start-up.
+    Loader {
         id: label
         anchors.fill: parent
         anchors.leftMargin: 16
         anchors.rightMargin: 16
-        verticalAlignment: Text.AlignVCenter
-        text: root.text
-        color: Theme.superficies.foreground
-        lineasBase: 2
+        active: root.visible
+        sourceComponent: AppText {
+            verticalAlignment: Text.AlignVCenter
+            text: root.text
+            color: Theme.superficies.foreground
+            lineasBase: 2
+        }
     }
 }

@@ -75,6 +75,20 @@ class TabsTest : public QObject {
     QCOMPARE(labelsOf(dialog).size(), 4);
   }
 
+  void usingAnotherAccountWhileBusyDoesNothing() {
+    HomeWindow home({1100, 760});
+    showTab(home, 1, {kAna, kBob}, 0);
+    TestPeer::setBusy(home.state(), true);
+    home.rebuild();
+    home.click(home.item("accountRow1"));
+    QObject* dialog = home.object("accountOptionsDialog");
+    QCOMPARE(labelsOf(dialog).value(0), QStringLiteral("Usar esta cuenta"));
+    home.click(home.anywhere("option0"));
+    QTRY_VERIFY(!dialog->property("visible").toBool());
+    QCOMPARE(home.state().account()->id, kAna.id);
+    QVERIFY(!home.state().accountBusy());
+  }
+
   void addAnotherAccountOpensACleanGate() {
     HomeWindow home({1100, 760});
     showTab(home, 1);
