@@ -26,6 +26,12 @@ FocusScope {
         boundsBehavior: Flickable.StopAtBounds
         keyNavigationEnabled: false
         model: root.homeState.visibleDeviceModel
+
+        // A header that grows or shrinks (a card appears, a status line wraps) keeps a view
+        // that was at its top at the top, instead of shifting the content under the user.
+        property bool atTop: true
+        onContentYChanged: atTop = contentY - originY < 1
+        onOriginYChanged: if (atTop) positionViewAtBeginning()
         ScrollBar.vertical: ScrollBar { objectName: "vpnTabScrollBar" }
 
         header: ColumnLayout {

@@ -300,6 +300,26 @@ class VpnTabTest : public QObject {
     QVERIFY(QTest::qWaitFor([&] { return tab.openDialog("promptDialog") != nullptr; }, 2000));
   }
 
+  void staysAtTheTopWhenTheContentChanges() {
+    // Devices below the fold from the start: the view opens at its top, not at the first row.
+    TestPeer::meshIP(*state_) = kThisIp;
+    TestPeer::devices(*state_) = network();
+    VpnTabWindow tab(*state_, {400, 760});
+    QQuickItem* list = tab.item("deviceList");
+    const auto scrolled = [&] { return list->property("contentY").toDouble() - list->property("originY").toDouble(); };
+    QCOMPARE(scrolled(), 0.0);
+    // A longer header, then a new device list: the headline stays where the user sees it.
+    TestPeer::relayRestricted(*state_) = true;
+    TestPeer::consentAccepted(*state_) = false;
+    tab.rebuild();
+    QCOMPARE(scrolled(), 0.0);
+    TestPeer::devices(*state_).removeLast();
+    TestPeer::devices(*state_).removeLast();
+    tab.rebuild();
+    QCOMPARE(scrolled(), 0.0);
+    QVERIFY(tab.item("headline")->mapToScene({0, 0}).y() < 400);
+  }
+
   void chipsStayWithinTheWindow() {
     state_->controlServerController()->setText(QString(300, QLatin1Char('c')) + QStringLiteral(":1"));
     VpnTabWindow tab(*state_, {400, 900});
