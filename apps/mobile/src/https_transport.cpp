@@ -93,13 +93,16 @@ class Exchange : public QObject {
   Q_OBJECT
 
  public:
-  Exchange(HttpRequest request, QStringList pins, std::chrono::milliseconds connectTimeout)
+  Exchange(HttpRequest request, QStringList pins, std::chrono::milliseconds connectTimeout,
+           std::chrono::milliseconds responseTimeout)
       : request_(std::move(request)), pins_(std::move(pins)) {
     parser_.eager(true);
     parser_.body_limit(PinnedHttpClient::kBodyLimit);
     connectTimer_.setTimerType(Qt::PreciseTimer);
     connectTimer_.setSingleShot(true);
     connectTimer_.setInterval(connectTimeout);
+    responseTimer_.setSingleShot(true);
+    responseTimer_.setInterval(responseTimeout);
   }
 
   ~Exchange() override {
@@ -121,6 +124,11 @@ class Exchange : public QObject {
     connect(&connectTimer_, &QTimer::timeout, this, [this] {
       fail(std::make_exception_ptr(NetworkException(
           QStringLiteral("Connection timed out, host: %1, port: %2").arg(host(), QString::number(port())))));
+    });
+    // A peer that stops sending must not hold the exchange (and whoever waits for it) forever.
+    connect(&responseTimer_, &QTimer::timeout, this, [this] {
+      fail(std::make_exception_ptr(NetworkException(
+          QStringLiteral("Response timed out, host: %1, port: %2").arg(host(), QString::number(port())))));
     });
     // Direct connection: the check runs inside the handshake's completion, before the socket
     // can carry anything of ours.
@@ -150,11 +158,13 @@ class Exchange : public QObject {
     }
     verified_ = true;
     socket_.write(serialize(request_));
+    responseTimer_.start();
   }
 
   void onReadyRead() {
     if (done_ || !verified_) return;
     received_ += socket_.readAll();
+    responseTimer_.start();
     feed();
   }
 
@@ -245,6 +255,7 @@ class Exchange : public QObject {
   void end() {
     done_ = true;
     connectTimer_.stop();
+    responseTimer_.stop();
     socket_.abort();
     emit finished();
   }
@@ -253,6 +264,7 @@ class Exchange : public QObject {
   QStringList pins_;
   QSslSocket socket_;
   QTimer connectTimer_;
+  QTimer responseTimer_;
   http::response_parser<http::string_body> parser_;
   QByteArray received_;
   bool verified_ = false;
@@ -270,7 +282,8 @@ QCoro::Task<HttpResponse> PinnedHttpClient::send(HttpRequest request) const {
     throw TlsHandshakeException(QStringLiteral("Pinned TLS requires direct HTTPS"));
   }
   checkWritable(request);
-  auto exchange = std::make_unique<Exchange>(std::move(request), pins_, connectTimeout_);
+  auto exchange = std::make_unique<Exchange>(std::move(request), pins_, connectTimeout_,
+                                             responseTimeout_);
   exchange->start();
   if (!exchange->done()) co_await qCoro(exchange.get(), &Exchange::finished);
   if (exchange->error()) std::rethrow_exception(exchange->error());

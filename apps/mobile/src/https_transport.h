@@ -38,6 +38,8 @@ struct HttpResponse {
 class PinnedHttpClient {
  public:
   static constexpr std::chrono::milliseconds kConnectTimeout{8000};
+  // Longest silence of the peer once the request is out.
+  static constexpr std::chrono::milliseconds kResponseTimeout{30000};
   static constexpr qsizetype kBodyLimit = 8 * 1024 * 1024;
 
   explicit PinnedHttpClient(QStringList pins);
@@ -47,6 +49,8 @@ class PinnedHttpClient {
   // Bounds TCP connect, TLS handshake and pin check together (production value: 8 s).
   void setConnectTimeout(std::chrono::milliseconds timeout) { connectTimeout_ = timeout; }
   std::chrono::milliseconds connectTimeout() const { return connectTimeout_; }
+  void setResponseTimeout(std::chrono::milliseconds timeout) { responseTimeout_ = timeout; }
+  std::chrono::milliseconds responseTimeout() const { return responseTimeout_; }
 
   // The whole answer, for any status. Fails with TlsHandshakeException ("Pinned TLS requires
   // direct HTTPS", "TLS SPKI pin mismatch", or the TLS layer's own text), NetworkException
@@ -57,6 +61,7 @@ class PinnedHttpClient {
  private:
   QStringList pins_;
   std::chrono::milliseconds connectTimeout_ = kConnectTimeout;
+  std::chrono::milliseconds responseTimeout_ = kResponseTimeout;
 };
 
 }  // namespace tarnel

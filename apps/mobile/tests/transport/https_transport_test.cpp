@@ -144,6 +144,18 @@ class HttpsTransportTest : public QObject {
     QCOMPARE(testing::alpnOfClientHello(silent.firstBytes()), QByteArrayList{"http/1.1"});
   }
 
+  void boundsThePeersSilenceAfterTheRequest() {
+    TlsTestServer server(pinned_, selfSigned_);
+    server.setSilent(true);
+    PinnedHttpClient client = createPinnedHttpClient(pinned_.pin);
+    QCOMPARE(client.responseTimeout(), std::chrono::milliseconds(30000));
+    client.setResponseTimeout(std::chrono::milliseconds(200));
+    const QString text = errorText<NetworkException>(client.send(get(server.port())));
+    QVERIFY2(text.contains(QLatin1String("timed out")), qPrintable(text));
+    QCOMPARE(server.requests().size(), 1);
+    QVERIFY(server.waitForClosed(1));
+  }
+
   void passesTheTlsLayersHandshakeFailureOn() {
     RawTcpServer plain("HTTP/1.1 400 Bad Request\r\nContent-Length: 0\r\n\r\n");
     const QString text = errorText<TlsHandshakeException>(

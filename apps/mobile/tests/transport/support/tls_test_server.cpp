@@ -58,6 +58,7 @@ void TlsTestServer::onReadyRead(QSslSocket* socket) {
 
   requests_.append(buffered);
   socket->setProperty("request", QByteArray());
+  if (silent_) return;
   socket->write(responder_(buffered));
   socket->disconnectFromHost();
 }

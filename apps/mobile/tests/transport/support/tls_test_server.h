@@ -24,6 +24,8 @@ class TlsTestServer : public QTcpServer {
   TlsTestServer(const TestKey& key, const TestCertificate& certificate);
 
   void setResponder(Responder responder) { responder_ = std::move(responder); }
+  // Reads requests but never answers nor closes: a peer that went quiet.
+  void setSilent(bool silent) { silent_ = silent; }
   quint16 port() const { return serverPort(); }
 
   int connections() const { return connections_; }
@@ -48,6 +50,7 @@ class TlsTestServer : public QTcpServer {
 
   QSslConfiguration configuration_;
   Responder responder_;
+  bool silent_ = false;
   int connections_ = 0;
   int handshakes_ = 0;
   int closed_ = 0;
