@@ -29,11 +29,12 @@ QList<MeshDevice> network() {
 struct Scene {
   const char* name;
   bool scrolled;  // the list scrolled to its end, to show the device rows
+  double textScale;
   std::function<void(MeshHomePageState&)> set;
 };
 
 const Scene kScenes[] = {
-    {"vpn-tab-connected", false,
+    {"vpn-tab-connected", false, 1.0,
      [](MeshHomePageState& s) {
        TestPeer::vpnConnected(s) = true;
        TestPeer::tunnelReady(s) = true;
@@ -41,7 +42,7 @@ const Scene kScenes[] = {
        TestPeer::statusText(s) = QStringLiteral("Conectado");
        TestPeer::devices(s) = network();
      }},
-    {"vpn-tab-devices", true,
+    {"vpn-tab-devices", true, 1.0,
      [](MeshHomePageState& s) {
        TestPeer::vpnConnected(s) = true;
        TestPeer::meshIP(s) = QStringLiteral("100.64.0.2");
@@ -49,12 +50,19 @@ const Scene kScenes[] = {
        TestPeer::devices(s) = network();
        TestPeer::busy(s) = true;
      }},
-    {"vpn-tab-deferred-relay", false,
+    {"vpn-tab-deferred-relay", false, 1.0,
      [](MeshHomePageState& s) {
        TestPeer::consentAccepted(s) = false;
        TestPeer::consentDeferred(s) = true;
        TestPeer::relayRestricted(s) = true;
        TestPeer::statusText(s) = QStringLiteral("VPN desconectada");
+     }},
+    {"vpn-tab-large-text", false, 1.6,
+     [](MeshHomePageState& s) {
+       TestPeer::vpnConnected(s) = true;
+       TestPeer::meshIP(s) = QStringLiteral("100.64.0.2");
+       TestPeer::statusText(s) = QStringLiteral("VPN activa, error motor: el motor de la malla no arrancó porque falta la clave del nodo");
+       TestPeer::devices(s) = network();
      }},
 };
 
@@ -113,6 +121,7 @@ int main(int argc, char** argv) {
     for (const bool dark : {false, true}) {
       Theme::instance()->setDark(dark, false);
       for (const Scene& scene : kScenes) {
+        Theme::instance()->setTextScale(scene.textScale);
         HomeScreen home(size);
         scene.set(home.state());
         home.state().rebuild();
