@@ -56,6 +56,7 @@ Flickable {
                         visible: card.active
                         name: "check_circle"
                         color: Theme.superficies.accent
+                        Accessible.ignored: false  // icons are silent, except this one
                         Accessible.role: Accessible.Graphic
                         Accessible.name: L.t("Cuenta en uso")
                     }

@@ -9,7 +9,8 @@ import Tarnel.Mobile
 Dialog {
     id: root
 
-    // [{ label, selected, color }]; color (optional) tints the label.
+    // [{ label, selected, color }]; color (optional) tints the label; a selected option ends
+    // with a check mark.
     property var options: []
     signal chosen(int index)
 
@@ -54,9 +55,10 @@ Dialog {
                 leftPadding: 24
                 rightPadding: 24
                 Icon {
+                    objectName: "selectedMark"
                     visible: modelData.selected === true
-                    name: "check_circle"
-                    color: Theme.superficies.accent
+                    name: "check"
+                    color: Theme.scheme.primary
                 }
                 onClicked: {
                     root.close();

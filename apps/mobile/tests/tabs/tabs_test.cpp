@@ -2,10 +2,13 @@
 // adding an account, the settings rows with their actions, the language picker and the links.
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QQmlContext>
+#include <QQmlProperty>
 #include <QtTest>
 
 #include "../vpn/native_side.h"
 #include "home_fixture.h"
+#include "theme.h"
 
 using namespace tarnel;
 using test::HomeWindow;
@@ -51,6 +54,12 @@ class TabsTest : public QObject {
     QVERIFY(shown(home.item("accountCard0")));
     QVERIFY(shown(test::findItem(home.item("accountCard0"), "activeMark")));
     QVERIFY(!shown(test::findItem(home.item("accountCard1"), "activeMark")));
+    // The mark speaks for itself to screen readers.
+    QQuickItem* mark = test::findItem(home.item("accountCard0"), "activeMark");
+    QCOMPARE(QQmlProperty(mark, QStringLiteral("Accessible.name"), qmlContext(mark)).read().toString(),
+             QStringLiteral("Cuenta en uso"));
+    QCOMPARE(QQmlProperty(mark, QStringLiteral("Accessible.ignored"), qmlContext(mark)).read().toBool(),
+             false);
     QCOMPARE(home.item("accountRow0")->property("title").toString(), QStringLiteral("Ana"));
     QCOMPARE(home.item("accountRow1")->property("title").toString(), QStringLiteral("Cuenta Tarnel"));
     QCOMPARE(home.item("accountRow1")->property("subtitle").toString(), kBob.email);
@@ -138,6 +147,13 @@ class TabsTest : public QObject {
                                             QStringLiteral("English"), QStringLiteral("Cancel")}));
     QVERIFY(options.at(2).toMap().value(QStringLiteral("selected")).toBool());
     QVERIFY(!options.at(0).toMap().value(QStringLiteral("selected")).toBool());
+    // The current language ends with a check mark in the primary colour; the others do not.
+    QQuickItem* mark = test::findItem(home.anywhere("option2"), "selectedMark");
+    QVERIFY(shown(mark));
+    QCOMPARE(mark->property("name").toString(), QStringLiteral("check"));
+    QCOMPARE(mark->property("color").value<QColor>(),
+             Theme::instance()->scheme()->value(QStringLiteral("primary")).value<QColor>());
+    QVERIFY(!shown(test::findItem(home.anywhere("option0"), "selectedMark")));
     home.click(home.anywhere("option3"));  // Cancel changes nothing
     QTRY_VERIFY(!picker->property("visible").toBool());
     QCOMPARE(L::lang(), AppLang::en);
