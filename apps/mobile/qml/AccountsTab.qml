@@ -15,6 +15,7 @@ Flickable {
     clip: true
     boundsBehavior: Flickable.StopAtBounds
     ScrollBar.vertical: ScrollBar {}
+    property FocusFollow focusFollow: FocusFollow { flickable: root }
 
     ColumnLayout {
         id: column

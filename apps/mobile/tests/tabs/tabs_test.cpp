@@ -235,6 +235,28 @@ class TabsTest : public QObject {
     QVERIFY(!toggle->property("checked").toBool());
   }
 
+  // On a short window, moving through the tab with the keyboard scrolls the focused row into
+  // view and back.
+  void tabKeyScrollsTheFocusedRowIntoView() {
+    HomeWindow home({1100, 320});
+    showTab(home, 2);
+    QQuickItem* tab = home.item("settingsTab");
+    QQuickItem* maker = home.item("makerRow");
+    const auto inView = [&](QQuickItem* row) {
+      const QRectF r = row->mapRectToItem(tab, QRectF(0, 0, row->width(), row->height()));
+      return r.top() >= 0 && r.bottom() <= tab->height();
+    };
+    QVERIFY(!inView(maker));
+    for (int i = 0; i < 30 && !maker->hasActiveFocus(); ++i) QTest::keyClick(home.window(), Qt::Key_Tab);
+    QVERIFY(maker->hasActiveFocus());
+    QVERIFY(inView(maker));
+
+    QQuickItem* field = home.item("sshUserField");
+    for (int i = 0; i < 30 && !field->hasActiveFocus(); ++i) QTest::keyClick(home.window(), Qt::Key_Tab);
+    QVERIFY(field->hasActiveFocus());
+    QVERIFY(inView(field));
+  }
+
   void textsInEveryLanguage_data() {
     QTest::addColumn<int>("lang");
     QTest::addColumn<QString>("heading");
