@@ -52,6 +52,10 @@ const Screen kScreens[] = {
        TestPeer::openReviewPage(s, true);
      }},
     {"tab-vpn", [](MeshHomePageState& s) { signedIn(s, 0); }},
+    {"tab-vpn-consent-deferred", [](MeshHomePageState& s) {
+       signedIn(s, 0);
+       TestPeer::setConsent(s, false, false, true);
+     }},
     {"tab-vpn-ready", [](MeshHomePageState& s) {
        signedIn(s, 0);
        TestPeer::setTunnelReady(s, true);
