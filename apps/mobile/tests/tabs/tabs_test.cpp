@@ -154,6 +154,12 @@ class TabsTest : public QObject {
     QCOMPARE(mark->property("color").value<QColor>(),
              Theme::instance()->scheme()->value(QStringLiteral("primary")).value<QColor>());
     QVERIFY(!shown(test::findItem(home.anywhere("option0"), "selectedMark")));
+    const auto checked = [&](const char* option) {
+      QQuickItem* row = home.anywhere(option);
+      return QQmlProperty(row, QStringLiteral("Accessible.checked"), qmlContext(row)).read().toBool();
+    };
+    QVERIFY(checked("option2"));
+    QVERIFY(!checked("option0"));
     home.click(home.anywhere("option3"));  // Cancel changes nothing
     QTRY_VERIFY(!picker->property("visible").toBool());
     QCOMPARE(L::lang(), AppLang::en);
