@@ -191,6 +191,20 @@ class TabsTest : public QObject {
     QTRY_COMPARE(home.item("languageLabel")->property("text").toString(), QStringLiteral("Català"));
   }
 
+  void languagePickerByKeyboard() {
+    HomeWindow home({1100, 760});
+    showTab(home, 2);
+    home.item("languageRow")->forceActiveFocus(Qt::TabFocusReason);
+    QTest::keyClick(home.window(), Qt::Key_Return);
+    QObject* picker = home.object("languagePicker");
+    QTRY_VERIFY(picker->property("opened").toBool());
+    QQuickItem* english = home.anywhere("option2");
+    for (int i = 0; i < 6 && !english->hasActiveFocus(); ++i) QTest::keyClick(home.window(), Qt::Key_Tab);
+    QVERIFY(english->hasActiveFocus());
+    QTest::keyClick(home.window(), Qt::Key_Space);
+    QTRY_COMPARE(L::lang(), AppLang::en);
+  }
+
   void resetIgnoresTapsWhileBusyButDiagnosticsCopy() {
     testing::TestMessenger messenger;
     testing::NativeSide native(messenger);
