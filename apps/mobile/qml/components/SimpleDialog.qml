@@ -54,6 +54,9 @@ Dialog {
                 titleColor: modelData.color !== undefined ? modelData.color : Theme.scheme.onSurface
                 leftPadding: 24
                 rightPadding: 24
+                // The check mark is drawn only; screen readers hear the state.
+                Accessible.checkable: modelData.selected !== undefined
+                Accessible.checked: modelData.selected === true
                 Icon {
                     objectName: "selectedMark"
                     visible: modelData.selected === true

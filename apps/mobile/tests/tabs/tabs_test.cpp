@@ -154,6 +154,12 @@ class TabsTest : public QObject {
     QCOMPARE(mark->property("color").value<QColor>(),
              Theme::instance()->scheme()->value(QStringLiteral("primary")).value<QColor>());
     QVERIFY(!shown(test::findItem(home.anywhere("option0"), "selectedMark")));
+    const auto checked = [&](const char* option) {
+      QQuickItem* row = home.anywhere(option);
+      return QQmlProperty(row, QStringLiteral("Accessible.checked"), qmlContext(row)).read().toBool();
+    };
+    QVERIFY(checked("option2"));
+    QVERIFY(!checked("option0"));
     home.click(home.anywhere("option3"));  // Cancel changes nothing
     QTRY_VERIFY(!picker->property("visible").toBool());
     QCOMPARE(L::lang(), AppLang::en);
@@ -183,6 +189,20 @@ class TabsTest : public QObject {
     QCOMPARE(openWhenSet, std::optional<bool>(false));
     QCOMPARE(L::lang(), AppLang::ca);
     QTRY_COMPARE(home.item("languageLabel")->property("text").toString(), QStringLiteral("Català"));
+  }
+
+  void languagePickerByKeyboard() {
+    HomeWindow home({1100, 760});
+    showTab(home, 2);
+    home.item("languageRow")->forceActiveFocus(Qt::TabFocusReason);
+    QTest::keyClick(home.window(), Qt::Key_Return);
+    QObject* picker = home.object("languagePicker");
+    QTRY_VERIFY(picker->property("opened").toBool());
+    QQuickItem* english = home.anywhere("option2");
+    for (int i = 0; i < 6 && !english->hasActiveFocus(); ++i) QTest::keyClick(home.window(), Qt::Key_Tab);
+    QVERIFY(english->hasActiveFocus());
+    QTest::keyClick(home.window(), Qt::Key_Space);
+    QTRY_COMPARE(L::lang(), AppLang::en);
   }
 
   void resetIgnoresTapsWhileBusyButDiagnosticsCopy() {
