@@ -22,6 +22,7 @@ Item {
         clip: true
         boundsBehavior: Flickable.StopAtBounds
         T.ScrollBar.vertical: T.ScrollBar {}
+        property FocusFollow focusFollow: FocusFollow { flickable: flick }
 
         Card {
             id: column

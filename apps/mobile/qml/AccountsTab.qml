@@ -15,6 +15,7 @@ Flickable {
     clip: true
     boundsBehavior: Flickable.StopAtBounds
     ScrollBar.vertical: ScrollBar {}
+    property FocusFollow focusFollow: FocusFollow { flickable: root }
 
     ColumnLayout {
         id: column
@@ -56,6 +57,7 @@ Flickable {
                         visible: card.active
                         name: "check_circle"
                         color: Theme.superficies.accent
+                        Accessible.ignored: false  // icons are silent, except this one
                         Accessible.role: Accessible.Graphic
                         Accessible.name: L.t("Cuenta en uso")
                     }

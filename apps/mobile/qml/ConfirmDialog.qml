@@ -19,7 +19,9 @@ AppDialog {
         TextButton {
             objectName: "confirmDialogConfirm"
             text: dialog.confirmLabel
-            foreground: dialog.destructive ? Theme.tono.danger : Theme.scheme.primary
+            // A plain question confirms with the filled button; a destructive one in danger.
+            foreground: dialog.destructive ? Theme.tono.danger : Theme.scheme.onPrimary
+            fill: dialog.destructive ? "transparent" : Theme.scheme.primary
             onClicked: { dialog.answer = 1; dialog.close(); }
         },
         TextButton {

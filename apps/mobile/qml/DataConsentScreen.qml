@@ -35,6 +35,7 @@ Rectangle {
         clip: true
         boundsBehavior: Flickable.StopAtBounds
         T.ScrollBar.vertical: T.ScrollBar {}
+        property FocusFollow focusFollow: FocusFollow { flickable: flick }
 
         Card {
             id: card

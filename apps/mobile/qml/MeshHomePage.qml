@@ -25,6 +25,8 @@ FocusScope {
         objectName: "homeScreen"
         anchors.fill: parent
         focus: !reviewPage.active
+        // Under the review page nothing is reached by the keyboard or the mouse.
+        enabled: !reviewPage.active
 
         readonly property string file: ["LoadingScreen.qml", "AccountGate.qml", "ConsentGate.qml",
                                         "HomeTabs.qml"][controller.homeScreen]

@@ -15,6 +15,7 @@ Flickable {
     clip: true
     boundsBehavior: Flickable.StopAtBounds
     ScrollBar.vertical: ScrollBar {}
+    property FocusFollow focusFollow: FocusFollow { flickable: root }
 
     component LaunchIcon: Icon {
         name: "launch"
@@ -59,6 +60,7 @@ Flickable {
                 text: root.homeState.sshUserController.text
                 onTextEdited: root.homeState.sshUserController.text = text
                 Layout.fillWidth: true
+                Layout.bottomMargin: 10  // the labelled field's own gap below it
                 Connections {
                     target: root.homeState.sshUserController
                     function onTextChanged() {

@@ -19,8 +19,9 @@ std::optional<ConnectDeepLink> ConnectDeepLink::parse(const QString& text) {
   // segments (a trailing "/") do not count.
   QStringList names;
   if (const QString host = uri.host(QUrl::FullyDecoded); !host.isEmpty()) names << host;
-  const QStringList segments = uri.path(QUrl::FullyDecoded).split(u'/', Qt::SkipEmptyParts);
-  names << segments;
+  // Split before decoding: an escaped "/" belongs to its segment.
+  for (const QString& segment : uri.path(QUrl::FullyEncoded).split(u'/', Qt::SkipEmptyParts))
+    names << QUrl::fromPercentEncoding(segment.toUtf8());
   if (names.size() != 1 || names.front().toLower() != QLatin1String("connect"))
     return std::nullopt;
 

@@ -217,7 +217,7 @@ QCoro::Task<> MeshHomePageState::handleDeepLink(QString text) {
   if (!tunnelReady_) co_await connectVPN();
   if (!mounted_ || !tunnelReady_ || !link->callbackUrl) co_return;
   try {
-    co_await callNative(QStringLiteral("openURL"), urlArgument(link->callbackUrl->toString()));
+    co_await callNative(QStringLiteral("openURL"), urlArgument(link->callbackUrl->toString(QUrl::FullyEncoded)));
   } catch (...) {
     // An error answer is ignored; anything else ends the handling, which ends here anyway.
   }

@@ -58,6 +58,7 @@ constexpr IconEntry kIcons[] = {
     {"public", "public", false},
     {"auto_awesome_outlined", "auto_awesome", true},
     // Dialogs and messages
+    {"check", "check", false},
     {"close", "close", false},
     {"error_outline", "error_outline", false},
 };

@@ -297,6 +297,7 @@ void tarnel_messenger_set_callback(TarnelMessenger* messenger, const char* chann
     messenger->handlers[channel] = {callback, userData};
   } else {
     messenger->handlers.erase(channel);
+    logLine(std::string("engine: handler removed from ") + channel);
   }
 }
 

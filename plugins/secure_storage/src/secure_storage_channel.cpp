@@ -34,8 +34,8 @@ void runJob(JobType* job, const QString& key, std::unique_ptr<MethodResult> resu
   job->setAutoDelete(true);
   job->setInsecureFallback(false);
   job->setKey(storedName(key));
-  // The result rides along with the job: a job that never finishes is deleted with its
-  // QObject parent and the dropped result answers "not implemented".
+  // The result rides along with the job's finished handler, which every job reaches (the
+  // backends time out); the job deletes itself after it, and the result with it.
   auto shared = std::shared_ptr<MethodResult>(std::move(result));
   QObject::connect(job, &QKeychain::Job::finished, job,
                    [shared, succeeded = std::move(succeeded), missingIsSuccess](QKeychain::Job* done) {

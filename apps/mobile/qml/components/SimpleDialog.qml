@@ -9,7 +9,8 @@ import Tarnel.Mobile
 Dialog {
     id: root
 
-    // [{ label, selected, color }]; color (optional) tints the label.
+    // [{ label, selected, color }]; color (optional) tints the label; a selected option ends
+    // with a check mark.
     property var options: []
     signal chosen(int index)
 
@@ -53,10 +54,14 @@ Dialog {
                 titleColor: modelData.color !== undefined ? modelData.color : Theme.scheme.onSurface
                 leftPadding: 24
                 rightPadding: 24
+                // The check mark is drawn only; screen readers hear the state.
+                Accessible.checkable: modelData.selected !== undefined
+                Accessible.checked: modelData.selected === true
                 Icon {
+                    objectName: "selectedMark"
                     visible: modelData.selected === true
-                    name: "check_circle"
-                    color: Theme.superficies.accent
+                    name: "check"
+                    color: Theme.scheme.primary
                 }
                 onClicked: {
                     root.close();

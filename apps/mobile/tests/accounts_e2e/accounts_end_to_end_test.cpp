@@ -74,7 +74,7 @@ class AccountsEndToEndTest : public QObject {
   static std::unique_ptr<HomeWindow> start() {
     auto home = std::make_unique<HomeWindow>(QSize(1100, 760));
     Timings timings;
-    timings.prefsDebounce = 50ms;
+    timings.prefsDebounce = 300ms;  // two quick taps land well inside it, even on a busy machine
     home->state().setTimings(timings);
     return home;
   }
@@ -150,28 +150,29 @@ class AccountsEndToEndTest : public QObject {
     QTRY_VERIFY(home->object("languagePicker")->property("opened").toBool());
     home->click(home->anywhere("option2"));  // English
     QCOMPARE(L::lang(), AppLang::en);
-    // The automatic-connection switch flipped twice quickly: one save, with the final value.
-    QTRY_VERIFY_WITH_TIMEOUT(service_->requests(QStringLiteral("PUT /api/v1/account/preferences")) > 0,
-                             kWait);
-    QTest::qWait(100);  // the language's save is out
-    const int saves = service_->requests(QStringLiteral("PUT /api/v1/account/preferences"));
-    QQuickItem* toggle = home->item("autoConnectSwitch");
-    home->click(toggle);
-    QTest::mouseClick(home->window(), Qt::LeftButton, {},
-                      toggle->mapToScene(QPointF(toggle->width() / 2, toggle->height() / 2)).toPoint());
-    QVERIFY(!home->state().autoConnect());
-    QTRY_COMPARE(service_->requests(QStringLiteral("PUT /api/v1/account/preferences")), saves + 1);
-    QTest::qWait(150);
-    QCOMPARE(service_->requests(QStringLiteral("PUT /api/v1/account/preferences")), saves + 1);
-
+    // Both changes reach the service.
     const QString token = home->state().sessionToken();
-    QVERIFY(!testing::await(service_->client().preferences(token)).autoConnect);
     QTRY_VERIFY_WITH_TIMEOUT(
         [&] {
           const SyncedPreferences saved = testing::await(service_->client().preferences(token));
           return saved.locale == QLatin1String("en") && saved.defaultSshUser == QLatin1String("root");
         }(),
         kWait);
+
+    // The automatic-connection switch flipped twice quickly: one save, with the final value.
+    QTest::qWait(200);  // the service's log of those saves has been read
+    const int saves = service_->requests(QStringLiteral("PUT /api/v1/account/preferences"));
+    QQuickItem* toggle = home->item("autoConnectSwitch");
+    const QPoint centre =
+        toggle->mapToScene(QPointF(toggle->width() / 2, toggle->height() / 2)).toPoint();
+    QTest::mouseClick(home->window(), Qt::LeftButton, {}, centre);
+    QVERIFY(home->state().autoConnect());
+    QTest::mouseClick(home->window(), Qt::LeftButton, {}, centre);
+    QVERIFY(!home->state().autoConnect());
+    QTRY_COMPARE(service_->requests(QStringLiteral("PUT /api/v1/account/preferences")), saves + 1);
+    QTest::qWait(400);
+    QCOMPARE(service_->requests(QStringLiteral("PUT /api/v1/account/preferences")), saves + 1);
+    QVERIFY(!testing::await(service_->client().preferences(token)).autoConnect);
 
     // Restart: the language and the SSH user come back from the service.
     home.reset();

@@ -3,12 +3,13 @@
 // against the local account service. The test drives the real UI by object names: sign-in
 // with the code from the service's log, the declaration accepted, the demo network listed with
 // its Linux server as SSH target, and that server's command on the clipboard after
-// "Copiar SSH".
+// "Copiar SSH". Sessions are stored by the real secure-storage plugin in a private keyring.
 #include <QAbstractItemModel>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QCoroTask>
 #include <QTest>
 #include <cstdio>
 #include <memory>
@@ -123,6 +124,10 @@ void signInAndCopySsh(testing::AccountServiceProcess& service, QQuickWindow* win
 
   // The demo network, with its Linux server as the SSH target, first in the list.
   EXPECT(ui.waitShown(QStringLiteral("vpnTab")) != nullptr);
+  // The session went to the secure storage, through the plugin, into the keyring.
+  const Json sessions = QCoro::waitFor(state->readSessions());
+  const std::string accountId = state->account()->id.toStdString();
+  EXPECT(sessions.contains(accountId) && sessions[accountId] == state->sessionToken().toStdString());
   QQuickItem* list = ui.item(QStringLiteral("deviceList"));
   EXPECT(QTest::qWaitFor([&] { return list->property("count").toInt() == 4; }, 10000));
   QStringList names;

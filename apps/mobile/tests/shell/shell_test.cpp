@@ -300,6 +300,12 @@ class ShellTest : public QObject {
     QVERIFY(shown(home.item("titleBar")));  // still there, under the page
     QQuickItem* close = test::findItem(page, "consentClose");
     QVERIFY(shown(close));
+    // The keyboard stays on the page: nothing beneath it is reached.
+    for (int i = 0; i < 12; ++i) {
+      QTest::keyClick(home.window(), Qt::Key_Tab);
+      QQuickItem* focused = home.window()->activeFocusItem();
+      QVERIFY(focused && (focused == page || page->isAncestorOf(focused)));
+    }
     QVERIFY(!shown(test::findItem(page, "consentAccept")));
     home.click(close);
     QVERIFY(!home.state().consentPageOpen());

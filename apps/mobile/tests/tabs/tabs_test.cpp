@@ -2,10 +2,13 @@
 // adding an account, the settings rows with their actions, the language picker and the links.
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QQmlContext>
+#include <QQmlProperty>
 #include <QtTest>
 
 #include "../vpn/native_side.h"
 #include "home_fixture.h"
+#include "theme.h"
 
 using namespace tarnel;
 using test::HomeWindow;
@@ -51,6 +54,12 @@ class TabsTest : public QObject {
     QVERIFY(shown(home.item("accountCard0")));
     QVERIFY(shown(test::findItem(home.item("accountCard0"), "activeMark")));
     QVERIFY(!shown(test::findItem(home.item("accountCard1"), "activeMark")));
+    // The mark speaks for itself to screen readers.
+    QQuickItem* mark = test::findItem(home.item("accountCard0"), "activeMark");
+    QCOMPARE(QQmlProperty(mark, QStringLiteral("Accessible.name"), qmlContext(mark)).read().toString(),
+             QStringLiteral("Cuenta en uso"));
+    QCOMPARE(QQmlProperty(mark, QStringLiteral("Accessible.ignored"), qmlContext(mark)).read().toBool(),
+             false);
     QCOMPARE(home.item("accountRow0")->property("title").toString(), QStringLiteral("Ana"));
     QCOMPARE(home.item("accountRow1")->property("title").toString(), QStringLiteral("Cuenta Tarnel"));
     QCOMPARE(home.item("accountRow1")->property("subtitle").toString(), kBob.email);
@@ -138,6 +147,19 @@ class TabsTest : public QObject {
                                             QStringLiteral("English"), QStringLiteral("Cancel")}));
     QVERIFY(options.at(2).toMap().value(QStringLiteral("selected")).toBool());
     QVERIFY(!options.at(0).toMap().value(QStringLiteral("selected")).toBool());
+    // The current language ends with a check mark in the primary colour; the others do not.
+    QQuickItem* mark = test::findItem(home.anywhere("option2"), "selectedMark");
+    QVERIFY(shown(mark));
+    QCOMPARE(mark->property("name").toString(), QStringLiteral("check"));
+    QCOMPARE(mark->property("color").value<QColor>(),
+             Theme::instance()->scheme()->value(QStringLiteral("primary")).value<QColor>());
+    QVERIFY(!shown(test::findItem(home.anywhere("option0"), "selectedMark")));
+    const auto checked = [&](const char* option) {
+      QQuickItem* row = home.anywhere(option);
+      return QQmlProperty(row, QStringLiteral("Accessible.checked"), qmlContext(row)).read().toBool();
+    };
+    QVERIFY(checked("option2"));
+    QVERIFY(!checked("option0"));
     home.click(home.anywhere("option3"));  // Cancel changes nothing
     QTRY_VERIFY(!picker->property("visible").toBool());
     QCOMPARE(L::lang(), AppLang::en);
@@ -167,6 +189,20 @@ class TabsTest : public QObject {
     QCOMPARE(openWhenSet, std::optional<bool>(false));
     QCOMPARE(L::lang(), AppLang::ca);
     QTRY_COMPARE(home.item("languageLabel")->property("text").toString(), QStringLiteral("Català"));
+  }
+
+  void languagePickerByKeyboard() {
+    HomeWindow home({1100, 760});
+    showTab(home, 2);
+    home.item("languageRow")->forceActiveFocus(Qt::TabFocusReason);
+    QTest::keyClick(home.window(), Qt::Key_Return);
+    QObject* picker = home.object("languagePicker");
+    QTRY_VERIFY(picker->property("opened").toBool());
+    QQuickItem* english = home.anywhere("option2");
+    for (int i = 0; i < 6 && !english->hasActiveFocus(); ++i) QTest::keyClick(home.window(), Qt::Key_Tab);
+    QVERIFY(english->hasActiveFocus());
+    QTest::keyClick(home.window(), Qt::Key_Space);
+    QTRY_COMPARE(L::lang(), AppLang::en);
   }
 
   void resetIgnoresTapsWhileBusyButDiagnosticsCopy() {
@@ -217,6 +253,28 @@ class TabsTest : public QObject {
     home.state().setAutoConnect(false);
     home.settle();
     QVERIFY(!toggle->property("checked").toBool());
+  }
+
+  // On a short window, moving through the tab with the keyboard scrolls the focused row into
+  // view and back.
+  void tabKeyScrollsTheFocusedRowIntoView() {
+    HomeWindow home({1100, 320});
+    showTab(home, 2);
+    QQuickItem* tab = home.item("settingsTab");
+    QQuickItem* maker = home.item("makerRow");
+    const auto inView = [&](QQuickItem* row) {
+      const QRectF r = row->mapRectToItem(tab, QRectF(0, 0, row->width(), row->height()));
+      return r.top() >= 0 && r.bottom() <= tab->height();
+    };
+    QVERIFY(!inView(maker));
+    for (int i = 0; i < 30 && !maker->hasActiveFocus(); ++i) QTest::keyClick(home.window(), Qt::Key_Tab);
+    QVERIFY(maker->hasActiveFocus());
+    QVERIFY(inView(maker));
+
+    QQuickItem* field = home.item("sshUserField");
+    for (int i = 0; i < 30 && !field->hasActiveFocus(); ++i) QTest::keyClick(home.window(), Qt::Key_Tab);
+    QVERIFY(field->hasActiveFocus());
+    QVERIFY(inView(field));
   }
 
   void textsInEveryLanguage_data() {

@@ -256,6 +256,15 @@ class VpnChannelTest : public QObject {
     QCOMPARE(state_->statusText(), QStringLiteral("Listo para conectar"));  // no connect
   }
 
+  void linkReturnsTheCallbackWithItsEscapesKept() {
+    signIn();
+    TestPeer::tunnelReady(*state_) = true;
+    native_->answers["openURL"] = MethodSuccess{true};
+    QCoro::waitFor(state_->handleDeepLink(
+        QStringLiteral("tarnel://connect?callback=brinx1%3A%2F%2Fback%2Fa%2520b%3Fq%3D%25C3%25A9")));
+    QCOMPARE(native_->opened, QStringList{QStringLiteral("brinx1://back/a%20b?q=%C3%A9")});
+  }
+
   void linkWithTunnelDownRunsConnectAndDoesNotReturn() {
     signIn();
     TestPeer::consentAccepted(*state_) = true;

@@ -1,6 +1,7 @@
 // Renaming this device and removing devices from the VPN tab, through its dialogs, against the
 // local account service: with and without the service's record of this device, names that
 // change nothing, the keyboard, a removal confirmed, refused, cancelled and while busy.
+#include <QColor>
 #include <QtTest>
 
 #include "account_client.h"
@@ -115,6 +116,9 @@ class VpnTabActionsTest : public QObject {
     QCOMPARE(dialog->property("title").toString(), QStringLiteral("¿Quitar gaming-pc?"));
     QCOMPARE(dialog->property("text").toString(), QStringLiteral("Se quitará de la red. Solo reaparece si vuelve a registrarse."));
     QCOMPARE(tab_->overlayItem(QStringLiteral("confirmDialogConfirm"))->property("text").toString(), QStringLiteral("Quitar"));
+    // "Quitar" is the filled button, "Cancelar" the plain one.
+    QVERIFY(tab_->overlayItem(QStringLiteral("confirmDialogConfirm"))->property("fill").value<QColor>().alpha() > 0);
+    QCOMPARE(tab_->overlayItem(QStringLiteral("confirmDialogCancel"))->property("fill").value<QColor>().alpha(), 0);
     tab_->click(tab_->overlayItem(QStringLiteral("confirmDialogConfirm")));
     QVERIFY(QTest::qWaitFor([&] { return rowNamed(QStringLiteral("gaming-pc")) < 0; }, 5000));
     QCOMPARE(state_->statusText(), QStringLiteral("gaming-pc quitado de la red"));

@@ -1,0 +1,23 @@
+// Keeps the control that the keyboard moves to inside the visible part of a Flickable: Tab
+// through a long page scrolls it along.
+import QtQuick
+
+QtObject {
+    required property Flickable flickable
+    readonly property Item focused: flickable.Window.activeFocusItem
+
+    onFocusedChanged: {
+        let inside = false;
+        for (let p = focused; p && !inside; p = p.parent)
+            inside = p === flickable.contentItem;
+        if (!inside)
+            return;
+        const r = focused.mapToItem(flickable.contentItem, 0, 0, focused.width, focused.height);
+        const margin = 8;
+        const maxY = Math.max(0, flickable.contentHeight - flickable.height);
+        if (r.y - margin < flickable.contentY)
+            flickable.contentY = Math.max(0, r.y - margin);
+        else if (r.y + r.height + margin > flickable.contentY + flickable.height)
+            flickable.contentY = Math.min(maxY, r.y + r.height + margin - flickable.height);
+    }
+}
