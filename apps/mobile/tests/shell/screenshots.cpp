@@ -86,6 +86,8 @@ int main(int argc, char** argv) {
         auto& s = home.state();
         TestPeer::setLoading(s, false);
         TestPeer::signOut(s);
+        // The start-up check found no secure storage here; each scene sets its own error line.
+        TestPeer::setAccountError(s, {});
         screen.set(s);
         home.rebuild();
         home.settle(250);
