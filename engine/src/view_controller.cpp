@@ -63,8 +63,8 @@ bool ViewController::start(int width, int height) {
       window, &QQuickWindow::frameSwapped, window,
       [engine, window] {
         if (!engine->frameSeen() && detail::canHideUntilDrawn()) window->setOpacity(1.0);
-        engine->messenger().releaseHostDeliveries();
         engine->frameDrawn();
+        engine->messenger().releaseHostDeliveries();
       },
       Qt::QueuedConnection);
 

@@ -161,6 +161,37 @@ TEST_F(EngineTest, ChannelsCarryMessagesBothWaysAsynchronously) {
   unsetenv("TARNEL_LOCALE");
 }
 
+// The host's work for the application's first calls must not delay the window's first frame.
+TEST_F(EngineTest, TheApplicationsFirstCallsReachTheHostAfterTheFirstFrameInOrder) {
+  Host host({}, "tarnel_test_early_calls_main");
+  ASSERT_TRUE(host.hasView());
+  struct Seen {
+    bool framed = false;
+    std::vector<std::pair<std::string, bool>> calls;  // message, after the first frame
+  } seen;
+  tarnel_engine_set_next_frame_callback(
+      host.engine(), [](void* data) { static_cast<Seen*>(data)->framed = true; }, &seen);
+  tarnel_messenger_set_callback(
+      host.messenger(), "test/host",
+      [](TarnelMessenger* messenger, const TarnelMessage* message, void* data) {
+        auto* state = static_cast<Seen*>(data);
+        state->calls.emplace_back(
+            std::string(message->message, message->message + message->message_size),
+            state->framed);
+        const std::string ok = "ok";
+        tarnel_messenger_send_response(messenger, message->response_handle,
+                                       reinterpret_cast<const uint8_t*>(ok.data()), ok.size());
+      },
+      &seen);
+  host.send("test/app", "call:test/host:third", [&](Answer) {
+    host.send("test/app", "close", [](Answer) {});
+  });
+  EXPECT_EQ(host.run(), 0);
+  const std::vector<std::pair<std::string, bool>> expected = {
+      {"first", true}, {"second", true}, {"third", true}};
+  EXPECT_EQ(seen.calls, expected);
+}
+
 TEST_F(EngineTest, EachEngineReadsThePlatformSettingsAtItsStart) {
   setenv("TARNEL_COLOR_SCHEME", "light", 1);
   Host host;

@@ -106,6 +106,14 @@ extern "C" Q_DECL_EXPORT bool tarnel_application_main(tarnel::ApplicationContext
   return start(context, "default");
 }
 
+// Calls the host at once, before any frame: "first", then "second".
+extern "C" Q_DECL_EXPORT bool tarnel_test_early_calls_main(tarnel::ApplicationContext* context) {
+  if (!start(context, "early")) return false;
+  for (const char* call : {"first", "second"})
+    context->messenger->send("test/host", bytes(call), [](std::optional<Bytes>) {});
+  return true;
+}
+
 extern "C" Q_DECL_EXPORT bool tarnel_test_alternate_main(tarnel::ApplicationContext* context) {
   return start(context, "alternate");
 }
