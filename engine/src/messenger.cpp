@@ -2,6 +2,8 @@
 
 #include <QMetaObject>
 #include <QPointer>
+#include <QTimer>
+#include <utility>
 
 namespace tarnel::engine {
 
@@ -13,8 +15,30 @@ void Messenger::post(std::function<void()> task) {
 
 void Messenger::send(const std::string& channel, Bytes message, Reply reply) {
   post([this, channel, message = std::move(message), reply = std::move(reply)]() mutable {
-    deliverToHost(channel, std::move(message), std::move(reply));
+    deliverOrHold([this, channel, message = std::move(message), reply = std::move(reply)]() mutable {
+      deliverToHost(channel, std::move(message), std::move(reply));
+    });
   });
+}
+
+void Messenger::deliverOrHold(std::function<void()> delivery) {
+  if (held_)
+    heldDeliveries_.push_back(std::move(delivery));
+  else
+    delivery();
+}
+
+void Messenger::holdHostDeliveries(std::chrono::milliseconds atMost) {
+  held_ = true;
+  // A view that never draws must not keep the host from ever hearing the application.
+  QTimer::singleShot(atMost, &context_, [this] { releaseHostDeliveries(); });
+}
+
+void Messenger::releaseHostDeliveries() {
+  if (!held_) return;
+  held_ = false;
+  // Called from the event loop; delivered at once so that they stay ahead of later messages.
+  for (auto& delivery : std::exchange(heldDeliveries_, {})) delivery();
 }
 
 void Messenger::deliverToHost(const std::string& channel, Bytes message, Reply reply) {

@@ -4,10 +4,12 @@
 #pragma once
 
 #include <QObject>
+#include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "tarnel/channels/binary_messenger.h"
 #include "tarnel/engine.h"
@@ -37,6 +39,11 @@ class Messenger final : public channels::BinaryMessenger {
   void sendToApplication(const std::string& channel, Bytes message, TarnelReplyCallback reply,
                          void* userData);
 
+  // While held, the application's messages to the host wait, in order, so that the host's
+  // work for them (storage, system calls) does not delay the first frame of a shown view.
+  void holdHostDeliveries(std::chrono::milliseconds atMost);
+  void releaseHostDeliveries();
+
   TarnelMessenger* handle() { return reinterpret_cast<TarnelMessenger*>(this); }
   static Messenger* from(TarnelMessenger* handle) { return reinterpret_cast<Messenger*>(handle); }
 
@@ -48,9 +55,12 @@ class Messenger final : public channels::BinaryMessenger {
 
   void post(std::function<void()> task);
   void deliverToHost(const std::string& channel, Bytes message, Reply reply);
+  void deliverOrHold(std::function<void()> delivery);
 
   // Queued tasks run in this object's thread and die with it.
   QObject context_;
+  bool held_ = false;
+  std::vector<std::function<void()>> heldDeliveries_;
   std::map<std::string, Handler> applicationHandlers_;
   std::map<std::string, HostCallback> hostCallbacks_;
   // Handles the host has not answered yet; released with the messenger.

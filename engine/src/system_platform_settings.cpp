@@ -8,6 +8,7 @@
 #else
 #  include <QDBusConnection>
 #  include <QDBusMessage>
+#  include <QDBusPendingCall>
 #  include <QDBusReply>
 #  include <QDBusVariant>
 #endif
@@ -34,13 +35,20 @@ QVariant unwrap(QVariant value) {
   return value;
 }
 
-std::optional<QVariant> readPortal(const QString& group, const QString& key) {
+// Sent without waiting, so that both settings are asked for at once.
+std::optional<QDBusPendingCall> askPortal(const QString& group, const QString& key) {
   QDBusConnection bus = QDBusConnection::sessionBus();
   if (!bus.isConnected()) return std::nullopt;
   QDBusMessage call = QDBusMessage::createMethodCall(kPortalService, kPortalPath,
                                                      kPortalSettings, QStringLiteral("Read"));
   call << group << key;
-  const QDBusMessage reply = bus.call(call, QDBus::Block, kPortalTimeoutMs);
+  return bus.asyncCall(call, kPortalTimeoutMs);
+}
+
+std::optional<QVariant> portalAnswer(std::optional<QDBusPendingCall> pending) {
+  if (!pending) return std::nullopt;
+  pending->waitForFinished();
+  const QDBusMessage reply = pending->reply();
   if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
     return std::nullopt;
   return unwrap(reply.arguments().constFirst());
@@ -110,12 +118,18 @@ SystemPlatformSettings::Values SystemPlatformSettings::readSystem() const {
   if (GetUserDefaultLocaleName(name, LOCALE_NAME_MAX_LENGTH) > 0)
     values.localeName = QString::fromWCharArray(name);
 #else
+  // Both questions are in flight together: a slow portal holds up the start once, not twice.
+  auto schemeCall = darkOverride_ ? std::nullopt
+                                  : detail::askPortal(detail::kAppearance, detail::kColorScheme);
+  auto scaleCall = textScaleOverride_
+                       ? std::nullopt
+                       : detail::askPortal(detail::kInterface, detail::kTextScaling);
   if (!darkOverride_) {
-    if (const auto scheme = detail::readPortal(detail::kAppearance, detail::kColorScheme))
+    if (const auto scheme = detail::portalAnswer(std::move(schemeCall)))
       values.dark = detail::isDarkScheme(*scheme);
   }
   if (!textScaleOverride_) {
-    if (const auto factor = detail::readPortal(detail::kInterface, detail::kTextScaling)) {
+    if (const auto factor = detail::portalAnswer(std::move(scaleCall))) {
       const double scale = factor->toDouble();
       if (scale > 0) values.textScale = scale;
     }

@@ -12,6 +12,12 @@
 
 namespace tarnel::engine {
 
+namespace {
+
+constexpr std::chrono::milliseconds kFirstFrameHoldLimit{1000};
+
+}  // namespace
+
 namespace detail {
 
 // Other platforms warn on every opacity change instead of ignoring it.
@@ -57,6 +63,7 @@ bool ViewController::start(int width, int height) {
       window, &QQuickWindow::frameSwapped, window,
       [engine, window] {
         if (!engine->frameSeen() && detail::canHideUntilDrawn()) window->setOpacity(1.0);
+        engine->messenger().releaseHostDeliveries();
         engine->frameDrawn();
       },
       Qt::QueuedConnection);
@@ -79,6 +86,9 @@ bool ViewController::start(int width, int height) {
 }
 
 void ViewController::show() {
+  // The application's first calls to the host (stored secrets, status) wait for the first
+  // frame, so the window shows before that work runs.
+  if (!engine_->frameSeen()) engine_->messenger().holdHostDeliveries(kFirstFrameHoldLimit);
   if (!engine_->frameSeen() && detail::canHideUntilDrawn()) window_->setOpacity(0.0);
   window_->show();
 }
