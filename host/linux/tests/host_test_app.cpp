@@ -46,10 +46,10 @@ std::string render(const MethodResponse& response) {
   return "not implemented";
 }
 
-EncodableValue argument(const std::string& spec) {
-  if (spec.rfind("url:", 0) == 0) return EncodableMap{{"url", spec.substr(4)}};
-  if (spec == "url-number") return EncodableMap{{"url", std::int32_t{42}}};
-  if (spec.rfind("text:", 0) == 0) return spec.substr(5);
+EncodableValue argument(const std::string& form) {
+  if (form.rfind("url:", 0) == 0) return EncodableMap{{"url", form.substr(4)}};
+  if (form == "url-number") return EncodableMap{{"url", std::int32_t{42}}};
+  if (form.rfind("text:", 0) == 0) return form.substr(5);
   return EncodableValue();
 }
 

@@ -6,7 +6,7 @@
 #include <QTest>
 
 #include "support/await.h"
-#include "channel_pair.h"
+#include "../controller/test_messenger.h"
 #include "errors.h"
 #include "secure_storage.h"
 #include "secure_storage_channel.h"
@@ -19,7 +19,7 @@ using testing::await;
 class SecureStorageTest : public QObject {
   Q_OBJECT
 
-  testing::ChannelPair pair_;
+  testing::TestMessenger pair_;
   std::unique_ptr<secure_storage::SecureStorageChannel> plugin_;
   std::unique_ptr<SecureStorage> storage_;
 

@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "../support/qml_items.h"
 #include "account_service_process.h"
 #include "home_controller.h"
 #include "host_plugins.h"
@@ -24,6 +25,9 @@
 #include "tarnel/host/vpn_channel.h"
 
 using namespace tarnel;
+
+using test::findItem;
+using test::shown;
 
 namespace {
 
@@ -37,19 +41,6 @@ int failures = 0;
       return;                                                                          \
     }                                                                                  \
   } while (false)
-
-QQuickItem* findItem(QQuickItem* root, const QString& name) {
-  if (root->objectName() == name) return root;
-  for (QQuickItem* child : root->childItems())
-    if (QQuickItem* found = findItem(child, name)) return found;
-  return nullptr;
-}
-
-bool shown(QQuickItem* item) {
-  for (QQuickItem* i = item; i; i = i->parentItem())
-    if (!i->isVisible() || i->opacity() <= 0) return false;
-  return item != nullptr;
-}
 
 class Ui {
  public:

@@ -9,6 +9,7 @@
 #include <QTest>
 #include <memory>
 
+#include "../support/qml_items.h"
 #include "home_controller.h"
 #include "l10n.h"
 #include "l10n_qml.h"
@@ -49,32 +50,6 @@ struct TestPeer {
 };
 
 namespace test {
-
-inline QQuickItem* findItem(QObject* root, const QString& name) {
-  if (root->objectName() == name) {
-    if (auto* item = qobject_cast<QQuickItem*>(root)) return item;
-  }
-  for (QObject* child : root->children())
-    if (QQuickItem* found = findItem(child, name)) return found;
-  if (auto* item = qobject_cast<QQuickItem*>(root))
-    for (QQuickItem* child : item->childItems())
-      if (QQuickItem* found = findItem(child, name)) return found;
-  return nullptr;
-}
-
-// Any object by name, popups included (they are QObjects, not items, until shown).
-inline QObject* findObject(QObject* root, const QString& name) {
-  if (root->objectName() == name) return root;
-  for (QObject* child : root->children())
-    if (QObject* found = findObject(child, name)) return found;
-  if (auto* item = qobject_cast<QQuickItem*>(root))
-    for (QQuickItem* child : item->childItems())
-      if (QObject* found = findObject(child, name)) return found;
-  return nullptr;
-}
-
-// Shown on screen: visible itself and inside a visible parent chain.
-inline bool shown(QQuickItem* item) { return item && item->isVisible() && item->opacity() > 0; }
 
 class HomeWindow {
  public:

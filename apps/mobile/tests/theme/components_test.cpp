@@ -11,6 +11,7 @@
 #include <QtTest>
 #include <memory>
 
+#include "../support/qml_items.h"
 #include "icons.h"
 #include "tarnel/application.h"
 #include "theme.h"
@@ -34,16 +35,6 @@ class FakePlatform : public PlatformSettings {
   bool dark_ = false;
   double scale_ = 1.0;
 };
-
-QQuickItem* findItem(QObject* root, const QString& name) {
-  if (root->objectName() == name) return qobject_cast<QQuickItem*>(root);
-  for (QObject* child : root->children())
-    if (QQuickItem* found = findItem(child, name)) return found;
-  if (auto* item = qobject_cast<QQuickItem*>(root))
-    for (QQuickItem* child : item->childItems())
-      if (QQuickItem* found = findItem(child, name)) return found;
-  return nullptr;
-}
 
 }  // namespace
 
@@ -132,7 +123,7 @@ class ComponentsTest : public QObject {
     QQuickItem* a = item("a");
     auto* border = a->property("background").value<QQuickItem*>();
     QVERIFY(border);
-    QQuickItem* label = findItem(a, "label");
+    QQuickItem* label = test::findItem(a, "label");
     QCOMPARE(border->property("border").value<QObject*>()->property("width").toReal(), 0.0);
     QCOMPARE(label->scale(), 1.0);  // an empty unfocused field shows its label as the hint
 
@@ -195,7 +186,7 @@ class ComponentsTest : public QObject {
     QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
   }
   QQuickItem* item(const QString& name) {
-    QQuickItem* found = findItem(root_.get(), name);
+    QQuickItem* found = test::findItem(root_.get(), name);
     if (!found) qFatal("no item %s", qPrintable(name));
     return found;
   }

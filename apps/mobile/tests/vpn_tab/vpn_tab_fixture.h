@@ -12,6 +12,7 @@
 #include <QTest>
 #include <memory>
 
+#include "../support/qml_items.h"
 #include "home_controller.h"
 #include "l10n.h"
 #include "l10n_qml.h"
@@ -45,36 +46,6 @@ struct TestPeer {
 };
 
 namespace test {
-
-inline QQuickItem* findItem(QObject* root, const QString& name) {
-  if (root->objectName() == name) {
-    if (auto* item = qobject_cast<QQuickItem*>(root)) return item;
-  }
-  for (QObject* child : root->children())
-    if (QQuickItem* found = findItem(child, name)) return found;
-  if (auto* item = qobject_cast<QQuickItem*>(root))
-    for (QQuickItem* child : item->childItems())
-      if (QQuickItem* found = findItem(child, name)) return found;
-  return nullptr;
-}
-
-// Any object by name, items or not (dialogs are popups, not items).
-inline QObject* findObject(QObject* root, const QString& name) {
-  if (root->objectName() == name) return root;
-  for (QObject* child : root->children())
-    if (QObject* found = findObject(child, name)) return found;
-  if (auto* item = qobject_cast<QQuickItem*>(root))
-    for (QQuickItem* child : item->childItems())
-      if (QObject* found = findObject(child, name)) return found;
-  return nullptr;
-}
-
-// Visible on screen: itself and every parent.
-inline bool shown(QQuickItem* item) {
-  for (QQuickItem* i = item; i; i = i->parentItem())
-    if (!i->isVisible() || i->opacity() <= 0) return false;
-  return item != nullptr;
-}
 
 // What a screen reader is told: the item's Accessible.name.
 inline QString accessibleName(QQuickItem* item) {

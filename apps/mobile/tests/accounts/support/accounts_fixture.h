@@ -12,7 +12,7 @@
 #include <string>
 
 #include "account_service.h"
-#include "channel_pair.h"
+#include "../../controller/test_messenger.h"
 #include "dialogs.h"
 #include "home_controller.h"
 #include "preferences_store.h"
@@ -114,7 +114,7 @@ class AccountsFixture {
  public:
   QTemporaryDir directory;
   AccountService service{directory.path()};
-  ChannelPair channels;
+  TestMessenger channels;
   AccountsController& controller = *new AccountsController;
   AnsweringDialogs dialogs;
 
