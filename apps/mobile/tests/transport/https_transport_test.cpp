@@ -4,6 +4,7 @@
 #include <QHostInfo>
 #include <QNetworkProxyFactory>
 #include <QTest>
+#include <optional>
 
 #include "errors.h"
 #include "https_transport.h"
@@ -38,8 +39,15 @@ HttpRequest get(quint16 port, const QString& path = QStringLiteral("/")) {
   return get(QStringLiteral("127.0.0.1"), port, path);
 }
 
-// A host name other than localhost whose every address is loopback: Qt applies proxies to it.
-QString loopbackAlias() {
+struct LoopbackAlias {
+  QString name;
+  QHostAddress address;
+};
+
+// A host name other than localhost whose every address is loopback (127.0.0.1, or Debian's
+// 127.0.1.1 for the machine's own name): Qt applies proxies to names, never to loopback
+// literals or "localhost".
+std::optional<LoopbackAlias> loopbackAlias() {
   // Names from /etc/hosts first: they resolve without asking a name server.
   QStringList candidates;
   QFile hosts(QStringLiteral("/etc/hosts"));
@@ -57,13 +65,13 @@ QString loopbackAlias() {
     if (name.isEmpty() || name.compare(QStringLiteral("localhost"), Qt::CaseInsensitive) == 0) continue;
     const QList<QHostAddress> addresses = QHostInfo::fromName(name).addresses();
     if (!addresses.isEmpty() &&
-        std::all_of(addresses.begin(), addresses.end(), [](const QHostAddress& a) { return a.isLoopback(); }) &&
-        std::any_of(addresses.begin(), addresses.end(),
-                    [](const QHostAddress& a) { return a == QHostAddress(QHostAddress::LocalHost); })) {
-      return name;
+        std::all_of(addresses.begin(), addresses.end(), [](const QHostAddress& a) {
+          return a.isLoopback() && a.protocol() == QAbstractSocket::IPv4Protocol;
+        })) {
+      return LoopbackAlias{name, addresses.first()};
     }
   }
-  return {};
+  return std::nullopt;
 }
 
 }  // namespace
@@ -164,8 +172,8 @@ class HttpsTransportTest : public QObject {
   }
 
   void ignoresTheEnvironmentsProxy() {
-    const QString alias = loopbackAlias();
-    if (alias.isEmpty()) QSKIP("no host name other than localhost resolves to 127.0.0.1 here");
+    const std::optional<LoopbackAlias> alias = loopbackAlias();
+    if (!alias) QSKIP("no host name other than localhost resolves only to loopback here");
     RawTcpServer proxy;
     const QByteArray proxyUrl = "http://127.0.0.1:" + QByteArray::number(proxy.port());
     const QByteArrayList variables{"https_proxy", "HTTPS_PROXY", "http_proxy", "all_proxy"};
@@ -176,8 +184,8 @@ class HttpsTransportTest : public QObject {
       QNetworkProxyFactory::setUseSystemConfiguration(false);
     });
 
-    TlsTestServer server(pinned_, selfSigned_);
-    const HttpRequest request = get(alias, server.port());
+    TlsTestServer server(pinned_, selfSigned_, alias->address);
+    const HttpRequest request = get(alias->name, server.port());
     // The environment does name a proxy for this URL, so a direct connection proves it unused.
     const QList<QNetworkProxy> chosen = QNetworkProxyFactory::proxyForQuery(QNetworkProxyQuery(request.url));
     QVERIFY(!chosen.isEmpty());

@@ -7,14 +7,15 @@
 
 namespace tarnel::testing {
 
-TlsTestServer::TlsTestServer(const TestKey& key, const TestCertificate& certificate) {
+TlsTestServer::TlsTestServer(const TestKey& key, const TestCertificate& certificate,
+                             const QHostAddress& address) {
   configuration_ = QSslConfiguration::defaultConfiguration();
   configuration_.setLocalCertificate(certificate.certificate());
   configuration_.setPrivateKey(key.sslKey());
   configuration_.setPeerVerifyMode(QSslSocket::VerifyNone);
   configuration_.setAllowedNextProtocols({QByteArrayLiteral("h2"), QByteArrayLiteral("http/1.1")});
   responder_ = [](const QByteArray&) { return response(200, "OK", "ok"); };
-  listen(QHostAddress::LocalHost, 0);
+  listen(address, 0);
 }
 
 QByteArray TlsTestServer::response(int status, const QByteArray& reason, const QByteArray& body,

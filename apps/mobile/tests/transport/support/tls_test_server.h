@@ -21,7 +21,8 @@ class TlsTestServer : public QTcpServer {
  public:
   using Responder = std::function<QByteArray(const QByteArray& request)>;
 
-  TlsTestServer(const TestKey& key, const TestCertificate& certificate);
+  TlsTestServer(const TestKey& key, const TestCertificate& certificate,
+                const QHostAddress& address = QHostAddress(QHostAddress::LocalHost));
 
   void setResponder(Responder responder) { responder_ = std::move(responder); }
   // Reads requests but never answers nor closes: a peer that went quiet.
