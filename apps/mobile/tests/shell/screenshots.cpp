@@ -1,10 +1,9 @@
 // Renders every screen of the app, light and dark, at 1100x760 and 400x760, into PNG files:
 // home_screenshots OUT_DIR. The software renderer draws what users of it see.
-#include <QDir>
 #include <QGuiApplication>
-#include <cstdio>
 #include <functional>
 
+#include "../support/screenshot_run.h"
 #include "home_fixture.h"
 
 using namespace tarnel;
@@ -69,37 +68,19 @@ const Screen kScreens[] = {
 int main(int argc, char** argv) {
   qputenv("QT_QUICK_BACKEND", "software");
   QGuiApplication app(argc, argv);
-  if (argc < 2) {
-    std::fprintf(stderr, "usage: home_screenshots OUT_DIR\n");
-    return 2;
-  }
-  const QDir out(QString::fromLocal8Bit(argv[1]));
-  if (!QDir().mkpath(out.path())) return 1;
-  // The source language: every text as written in the screens.
-  L::setLang(AppLang::es);
-  Theme::instance()->setBlendDuration(0);
-  for (const QSize size : {QSize(1100, 760), QSize(400, 760)}) {
-    for (const bool dark : {false, true}) {
-      Theme::instance()->setDark(dark, false);
-      for (const Screen& screen : kScreens) {
-        test::HomeWindow home(size);
-        auto& s = home.state();
-        TestPeer::setLoading(s, false);
-        TestPeer::signOut(s);
-        // The start-up check found no secure storage here; each scene sets its own error line.
-        TestPeer::setAccountError(s, {});
-        screen.set(s);
-        home.rebuild();
-        home.settle(250);
-        const QString file = out.filePath(QStringLiteral("%1-%2-%3x%4.png")
-                                              .arg(QLatin1String(screen.name),
-                                                   dark ? "dark" : "light")
-                                              .arg(size.width())
-                                              .arg(size.height()));
-        if (!home.window()->grabWindow().save(file)) return 1;
-        std::printf("%s\n", qPrintable(file));
-      }
+  return test::runScreenshots(argc, argv, "home_screenshots", [&](QSize size, bool dark) {
+    for (const Screen& screen : kScreens) {
+      test::HomeWindow home(size);
+      auto& s = home.state();
+      TestPeer::setLoading(s, false);
+      TestPeer::signOut(s);
+      // The start-up check found no secure storage here; each scene sets its own error line.
+      TestPeer::setAccountError(s, {});
+      screen.set(s);
+      home.rebuild();
+      home.settle(250);
+      if (!test::saveShot(home.window(), argv[1], screen.name, size, dark)) return false;
     }
-  }
-  return 0;
+    return true;
+  });
 }

@@ -1,10 +1,9 @@
 // The VPN tab as users see it, in the whole home screen: light and dark, 1100x760 and 400x760,
 // into PNG files: vpn_tab_screenshots OUT_DIR. Part of `make screenshots`.
-#include <QDir>
 #include <QGuiApplication>
-#include <cstdio>
 #include <functional>
 
+#include "../support/screenshot_run.h"
 #include "vpn_tab_fixture.h"
 
 using namespace tarnel;
@@ -109,36 +108,20 @@ class HomeScreen {
 int main(int argc, char** argv) {
   qputenv("QT_QUICK_BACKEND", "software");
   QGuiApplication app(argc, argv);
-  if (argc < 2) {
-    std::fprintf(stderr, "usage: vpn_tab_screenshots OUT_DIR\n");
-    return 2;
-  }
-  const QDir out(QString::fromLocal8Bit(argv[1]));
-  if (!QDir().mkpath(out.path())) return 1;
-  L::setLang(AppLang::es);
-  Theme::instance()->setBlendDuration(0);
-  for (const QSize size : {QSize(1100, 760), QSize(400, 760)}) {
-    for (const bool dark : {false, true}) {
-      Theme::instance()->setDark(dark, false);
-      for (const Scene& scene : kScenes) {
-        Theme::instance()->setTextScale(scene.textScale);
-        HomeScreen home(size);
-        scene.set(home.state());
-        home.state().rebuild();
-        QTest::qWait(100);
-        if (scene.scrolled) {
-          QQuickItem* list = home.item(QStringLiteral("deviceList"));
-          QMetaObject::invokeMethod(list, "positionViewAtEnd");
-        }
-        QTest::qWait(250);
-        const QString file = out.filePath(QStringLiteral("%1-%2-%3x%4.png")
-                                              .arg(QLatin1String(scene.name), dark ? "dark" : "light")
-                                              .arg(size.width())
-                                              .arg(size.height()));
-        if (!home.window()->grabWindow().save(file)) return 1;
-        std::printf("%s\n", qPrintable(file));
+  return test::runScreenshots(argc, argv, "vpn_tab_screenshots", [&](QSize size, bool dark) {
+    for (const Scene& scene : kScenes) {
+      Theme::instance()->setTextScale(scene.textScale);
+      HomeScreen home(size);
+      scene.set(home.state());
+      home.state().rebuild();
+      QTest::qWait(100);
+      if (scene.scrolled) {
+        QQuickItem* list = home.item(QStringLiteral("deviceList"));
+        QMetaObject::invokeMethod(list, "positionViewAtEnd");
       }
+      QTest::qWait(250);
+      if (!test::saveShot(home.window(), argv[1], scene.name, size, dark)) return false;
     }
-  }
-  return 0;
+    return true;
+  });
 }
