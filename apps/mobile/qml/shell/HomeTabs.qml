@@ -1,8 +1,9 @@
 // The main screen: title bar, the three tabs in a rail (wider than 600) or a bottom bar (600
 // and narrower), and the selected tab's content, at most 760 wide and centred.
 //
-// Each tab is a file of its own (VpnTab.qml, AccountsTab.qml, SettingsTab.qml) with a
-// `homeState` property, which the shell sets when it loads the tab.
+// Each tab is a file of its own (vpn/VpnTab.qml, accounts/AccountsTab.qml,
+// settings/SettingsTab.qml) with a `homeState` property, which the shell sets when it loads
+// the tab.
 import QtQuick
 import QtQuick.Layouts
 import Tarnel.Mobile
@@ -18,7 +19,7 @@ Item {
         { label: L.t("Cuentas"), icon: "people", objectName: "tabAccounts" },
         { label: L.t("Ajustes"), icon: "settings", objectName: "tabSettings" }
     ]
-    readonly property var tabFiles: ["VpnTab.qml", "AccountsTab.qml", "SettingsTab.qml"]
+    readonly property var tabFiles: ["../vpn/VpnTab.qml", "../accounts/AccountsTab.qml", "../settings/SettingsTab.qml"]
     readonly property int shownTab: homeState.shownTab
 
     function loadTab() {

@@ -28,7 +28,7 @@ FocusScope {
         // Under the review page nothing is reached by the keyboard or the mouse.
         enabled: !reviewPage.active
 
-        readonly property string file: ["LoadingScreen.qml", "AccountGate.qml", "ConsentGate.qml",
+        readonly property string file: ["LoadingScreen.qml", "../gate/AccountGate.qml", "../consent/ConsentGate.qml",
                                         "HomeTabs.qml"][controller.homeScreen]
         // Built again when the language changes, so that every text is looked up anew.
         readonly property int lang: L.lang
@@ -47,7 +47,7 @@ FocusScope {
         anchors.fill: parent
         active: controller.consentPageOpen
         focus: active
-        onActiveChanged: if (active) setSource("ConsentReviewPage.qml", { homeState: controller })
+        onActiveChanged: if (active) setSource("../consent/ConsentReviewPage.qml", { homeState: controller })
     }
 
     HomeDialogs {

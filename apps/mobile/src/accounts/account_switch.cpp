@@ -1,9 +1,9 @@
-#include "account_switch.h"
+#include "accounts/account_switch.h"
 
 #include <utility>
 
-#include "errors.h"
-#include "l10n.h"
+#include "core/errors.h"
+#include "l10n/l10n.h"
 
 namespace tarnel {
 

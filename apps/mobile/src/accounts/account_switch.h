@@ -6,7 +6,7 @@
 #include <QString>
 #include <functional>
 
-#include "account_client.h"
+#include "net/account_client.h"
 
 namespace tarnel {
 

@@ -1,4 +1,4 @@
-#include "preferences_store.h"
+#include "accounts/preferences_store.h"
 
 #include <QDir>
 #include <QStandardPaths>

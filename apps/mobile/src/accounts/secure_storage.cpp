@@ -1,4 +1,4 @@
-#include "secure_storage.h"
+#include "accounts/secure_storage.h"
 
 #include <string>
 

@@ -6,7 +6,7 @@
 #include <QCoroTask>
 #include <QString>
 
-#include "native_channel.h"
+#include "core/native_channel.h"
 
 namespace tarnel {
 

@@ -1,4 +1,4 @@
-#include "session_store.h"
+#include "accounts/session_store.h"
 
 namespace tarnel::detail {
 

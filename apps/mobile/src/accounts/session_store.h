@@ -4,7 +4,7 @@
 
 #include <QString>
 
-#include "account_client.h"
+#include "net/account_client.h"
 
 namespace tarnel {
 

@@ -1,6 +1,6 @@
-#include "device_list_model.h"
+#include "controller/device_list_model.h"
 
-#include "home_controller.h"
+#include "controller/home_controller.h"
 
 namespace tarnel {
 

@@ -7,7 +7,7 @@
 #include <QList>
 #include <QtQml/qqmlregistration.h>
 
-#include "mesh_device.h"
+#include "devices/mesh_device.h"
 
 namespace tarnel {
 

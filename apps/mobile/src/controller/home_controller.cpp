@@ -1,6 +1,6 @@
 // Construction, start-up, timers, the action runner, transient messages, error texts and the
 // device list reload.
-#include "home_controller.h"
+#include "controller/home_controller.h"
 
 #include <QPointer>
 #include <coroutine>
@@ -8,8 +8,8 @@
 #include <utility>
 
 #include "build_config.h"
-#include "errors.h"
-#include "l10n.h"
+#include "core/errors.h"
+#include "l10n/l10n.h"
 
 namespace tarnel {
 

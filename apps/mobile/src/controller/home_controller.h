@@ -30,13 +30,13 @@
 #include <memory>
 #include <optional>
 
-#include "account_client.h"
-#include "device_list_model.h"
-#include "dialogs.h"
-#include "mesh_device.h"
-#include "native_channel.h"
-#include "text_field.h"
-#include "toast_queue.h"
+#include "net/account_client.h"
+#include "controller/device_list_model.h"
+#include "ui/dialogs.h"
+#include "devices/mesh_device.h"
+#include "core/native_channel.h"
+#include "ui/text_field.h"
+#include "ui/toast_queue.h"
 
 namespace tarnel {
 

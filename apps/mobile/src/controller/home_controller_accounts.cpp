@@ -3,13 +3,13 @@
 #include <QTimer>
 #include <utility>
 
-#include "account_switch.h"
-#include "errors.h"
-#include "home_controller.h"
-#include "l10n.h"
-#include "preferences_store.h"
-#include "secure_storage.h"
-#include "session_store.h"
+#include "accounts/account_switch.h"
+#include "core/errors.h"
+#include "controller/home_controller.h"
+#include "l10n/l10n.h"
+#include "accounts/preferences_store.h"
+#include "accounts/secure_storage.h"
+#include "accounts/session_store.h"
 
 namespace tarnel {
 

@@ -6,9 +6,9 @@
 #include <functional>
 #include <memory>
 
-#include "device_views.h"
-#include "home_controller.h"
-#include "l10n.h"
+#include "devices/device_views.h"
+#include "controller/home_controller.h"
+#include "l10n/l10n.h"
 
 namespace tarnel {
 

@@ -1,5 +1,5 @@
 // The shell's choice of screen and the account gate's buttons.
-#include "home_controller.h"
+#include "controller/home_controller.h"
 
 namespace tarnel {
 

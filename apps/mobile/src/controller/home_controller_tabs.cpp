@@ -1,8 +1,8 @@
 // What the Accounts and Settings tabs decide: the options of an account's dialog, the language
 // list and label, the automatic-connection switch and the web links.
 #include "build_config.h"
-#include "home_controller.h"
-#include "l10n.h"
+#include "controller/home_controller.h"
+#include "l10n/l10n.h"
 
 namespace tarnel {
 

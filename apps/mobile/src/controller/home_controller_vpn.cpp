@@ -6,11 +6,11 @@
 #include <QCoroTimer>
 
 #include "build_config.h"
-#include "consent.h"
-#include "deep_link.h"
-#include "errors.h"
-#include "home_controller.h"
-#include "l10n.h"
+#include "vpn/consent.h"
+#include "vpn/deep_link.h"
+#include "core/errors.h"
+#include "controller/home_controller.h"
+#include "l10n/l10n.h"
 
 namespace tarnel {
 

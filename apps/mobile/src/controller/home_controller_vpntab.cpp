@@ -1,7 +1,7 @@
 // What the VPN tab shows: the headline and its dot, the main button, the diagnostic chips.
-#include "home_controller.h"
-#include "l10n.h"
-#include "mesh_device.h"
+#include "controller/home_controller.h"
+#include "l10n/l10n.h"
+#include "devices/mesh_device.h"
 
 namespace tarnel {
 

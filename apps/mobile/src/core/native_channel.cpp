@@ -1,4 +1,4 @@
-#include "native_channel.h"
+#include "core/native_channel.h"
 
 #include <QLocale>
 #include <QStringList>
@@ -6,7 +6,7 @@
 #include <optional>
 #include <utility>
 
-#include "errors.h"
+#include "core/errors.h"
 
 namespace tarnel {
 

@@ -1,9 +1,9 @@
-#include "device_views.h"
+#include "devices/device_views.h"
 
 #include <QSet>
 #include <array>
 
-#include "l10n.h"
+#include "l10n/l10n.h"
 
 namespace tarnel::device_views {
 

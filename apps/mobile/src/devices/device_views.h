@@ -7,7 +7,7 @@
 #include <QString>
 #include <optional>
 
-#include "mesh_device.h"
+#include "devices/mesh_device.h"
 
 namespace tarnel::device_views {
 

@@ -1,4 +1,4 @@
-#include "mesh_device.h"
+#include "devices/mesh_device.h"
 
 #include <QDateTime>
 #include <algorithm>

@@ -1,4 +1,4 @@
-#include "l10n.h"
+#include "l10n/l10n.h"
 
 #include <QHash>
 #include <QLocale>

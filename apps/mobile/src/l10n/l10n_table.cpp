@@ -1,7 +1,7 @@
 // The translation table: Spanish source text, Catalan, English; one row per key, in order.
 #include <iterator>
 
-#include "l10n.h"
+#include "l10n/l10n.h"
 
 namespace tarnel::detail {
 

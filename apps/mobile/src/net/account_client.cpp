@@ -1,11 +1,11 @@
-#include "account_client.h"
+#include "net/account_client.h"
 
 #include <QStringDecoder>
 
-#include "errors.h"
-#include "https_transport.h"
-#include "l10n.h"
-#include "tls_pin.h"
+#include "core/errors.h"
+#include "net/https_transport.h"
+#include "l10n/l10n.h"
+#include "net/tls_pin.h"
 
 namespace tarnel {
 

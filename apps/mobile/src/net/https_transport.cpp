@@ -1,4 +1,4 @@
-#include "https_transport.h"
+#include "net/https_transport.h"
 
 #include <QCoroSignal>
 #include <QNetworkProxy>
@@ -12,8 +12,8 @@
 #include <exception>
 #include <memory>
 
-#include "errors.h"
-#include "tls_pin.h"
+#include "core/errors.h"
+#include "net/tls_pin.h"
 
 namespace tarnel {
 

@@ -1,8 +1,8 @@
-#include "tls_pin.h"
+#include "net/tls_pin.h"
 
 #include <QCryptographicHash>
 
-#include "errors.h"
+#include "core/errors.h"
 
 namespace tarnel {
 

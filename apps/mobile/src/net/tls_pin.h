@@ -9,7 +9,7 @@
 #include <QUrl>
 #include <optional>
 
-#include "https_transport.h"
+#include "net/https_transport.h"
 
 namespace tarnel {
 

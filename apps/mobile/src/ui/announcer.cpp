@@ -1,4 +1,4 @@
-#include "announcer.h"
+#include "ui/announcer.h"
 
 #include <QAccessible>
 #include <QQuickItem>

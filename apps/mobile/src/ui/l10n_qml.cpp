@@ -1,8 +1,8 @@
-#include "l10n_qml.h"
+#include "ui/l10n_qml.h"
 
 #include <QJSEngine>
 
-#include "l10n.h"
+#include "l10n/l10n.h"
 
 namespace tarnel {
 

@@ -1,11 +1,11 @@
-#include "theme.h"
+#include "ui/theme.h"
 
 #include <QJSEngine>
 #include <QQmlPropertyMap>
 #include <algorithm>
 #include <cmath>
 
-#include "color_scheme_table.h"
+#include "ui/color_scheme_table.h"
 #include "tarnel/application.h"
 
 namespace tarnel {

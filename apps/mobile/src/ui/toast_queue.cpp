@@ -1,4 +1,4 @@
-#include "toast_queue.h"
+#include "ui/toast_queue.h"
 
 namespace tarnel {
 

@@ -1,7 +1,7 @@
-#include "consent.h"
+#include "vpn/consent.h"
 
-#include "errors.h"
-#include "preferences_store.h"
+#include "core/errors.h"
+#include "accounts/preferences_store.h"
 
 namespace tarnel {
 

@@ -1,4 +1,4 @@
-#include "deep_link.h"
+#include "vpn/deep_link.h"
 
 #include <QStringList>
 #include <QUrlQuery>

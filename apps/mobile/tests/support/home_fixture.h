@@ -9,11 +9,11 @@
 #include <QTest>
 #include <memory>
 
-#include "../support/qml_items.h"
-#include "home_controller.h"
-#include "l10n.h"
-#include "l10n_qml.h"
-#include "theme.h"
+#include "support/qml_items.h"
+#include "controller/home_controller.h"
+#include "l10n/l10n.h"
+#include "ui/l10n_qml.h"
+#include "ui/theme.h"
 
 namespace tarnel {
 
@@ -58,7 +58,7 @@ class HomeWindow {
     window_ = std::make_unique<QQuickWindow>();
     window_->resize(size);
     QQmlComponent component(&engine_,
-                            QUrl(QStringLiteral("qrc:/qt/qml/Tarnel/Mobile/qml/TarnelMobileApp.qml")));
+                            QUrl(QStringLiteral("qrc:/qt/qml/Tarnel/Mobile/qml/shell/TarnelMobileApp.qml")));
     root_.reset(qobject_cast<QQuickItem*>(component.beginCreate(engine_.rootContext())));
     if (!root_) qFatal("%s", qPrintable(component.errorString()));
     root_->setParentItem(window_->contentItem());

@@ -6,9 +6,9 @@
 #include <map>
 #include <string>
 
-#include "../controller/test_messenger.h"
-#include "home_controller.h"
-#include "native_channel.h"
+#include "support/test_messenger.h"
+#include "controller/home_controller.h"
+#include "core/native_channel.h"
 #include "tarnel/channels/method_channel.h"
 
 namespace tarnel::testing {

@@ -1,4 +1,4 @@
-#include "tls_test_server.h"
+#include "support/tls_test_server.h"
 
 #include <QDeadlineTimer>
 #include <QRegularExpression>

@@ -9,7 +9,7 @@
 #include <QTcpServer>
 #include <functional>
 
-#include "test_certificates.h"
+#include "support/test_certificates.h"
 
 namespace tarnel::testing {
 

@@ -6,11 +6,11 @@
 #include <QtTest>
 
 #include "account_service.h"
-#include "home_fixture.h"
-#include "preferences_store.h"
+#include "support/home_fixture.h"
+#include "accounts/preferences_store.h"
 #include "secure_storage_channel.h"
 #include "support/await.h"
-#include "../controller/test_messenger.h"
+#include "support/test_messenger.h"
 
 using namespace std::chrono_literals;
 using namespace tarnel;

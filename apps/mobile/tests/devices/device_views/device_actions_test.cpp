@@ -10,7 +10,7 @@
 
 #include "account_service_process.h"
 #include "device_peer.h"
-#include "l10n.h"
+#include "l10n/l10n.h"
 #include "support/await.h"
 
 using namespace std::chrono_literals;

@@ -1,7 +1,7 @@
 // Reaches the controller fields that the device views and actions read.
 #pragma once
 
-#include "home_controller.h"
+#include "controller/home_controller.h"
 
 namespace tarnel {
 

@@ -6,9 +6,9 @@
 #include <QSysInfo>
 #include <QTest>
 
-#include "device_list_model.h"
+#include "controller/device_list_model.h"
 #include "device_peer.h"
-#include "l10n.h"
+#include "l10n/l10n.h"
 
 using namespace std::chrono;
 using namespace std::chrono_literals;

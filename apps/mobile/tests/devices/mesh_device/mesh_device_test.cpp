@@ -1,5 +1,5 @@
 // The node record: alias keys, placeholders, addresses, DNS names, labels and last-seen times.
-#include "mesh_device.h"
+#include "devices/mesh_device.h"
 
 #include <gtest/gtest.h>
 

@@ -2,9 +2,9 @@
 // how it reads odd answers.
 #include <QTest>
 
-#include "account_client.h"
-#include "errors.h"
-#include "l10n.h"
+#include "net/account_client.h"
+#include "core/errors.h"
+#include "l10n/l10n.h"
 #include "support/await.h"
 #include "support/tls_test_server.h"
 

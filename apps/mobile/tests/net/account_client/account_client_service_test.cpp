@@ -3,9 +3,9 @@
 #include <QTest>
 #include <stdexcept>
 
-#include "account_client.h"
+#include "net/account_client.h"
 #include "account_service_process.h"
-#include "errors.h"
+#include "core/errors.h"
 #include "support/await.h"
 
 namespace tarnel {

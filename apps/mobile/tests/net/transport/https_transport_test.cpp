@@ -6,11 +6,11 @@
 #include <QTest>
 #include <optional>
 
-#include "errors.h"
-#include "https_transport.h"
+#include "core/errors.h"
+#include "net/https_transport.h"
 #include "support/await.h"
 #include "support/tls_test_server.h"
-#include "tls_pin.h"
+#include "net/tls_pin.h"
 
 namespace tarnel {
 

@@ -1,9 +1,9 @@
 // Pin settings, endpoint checks and the DER walk, against keys and certificates made by openssl.
 #include <gtest/gtest.h>
 
-#include "errors.h"
+#include "core/errors.h"
 #include "support/test_certificates.h"
-#include "tls_pin.h"
+#include "net/tls_pin.h"
 
 namespace tarnel {
 namespace {

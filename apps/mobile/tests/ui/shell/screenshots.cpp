@@ -3,8 +3,8 @@
 #include <QGuiApplication>
 #include <functional>
 
-#include "../support/screenshot_run.h"
-#include "home_fixture.h"
+#include "support/screenshot_run.h"
+#include "support/home_fixture.h"
 
 using namespace tarnel;
 

@@ -5,7 +5,7 @@
 #include <QtTest>
 #include <QCoroTask>
 
-#include "home_fixture.h"
+#include "support/home_fixture.h"
 
 using namespace tarnel;
 using test::HomeWindow;

@@ -6,9 +6,9 @@
 #include <QQmlProperty>
 #include <QtTest>
 
-#include "../vpn/native_side.h"
-#include "home_fixture.h"
-#include "theme.h"
+#include "support/native_side.h"
+#include "support/home_fixture.h"
+#include "ui/theme.h"
 
 using namespace tarnel;
 using test::HomeWindow;

@@ -11,10 +11,10 @@
 #include <QtTest>
 #include <memory>
 
-#include "../support/qml_items.h"
-#include "icons.h"
+#include "support/qml_items.h"
+#include "ui/icons.h"
 #include "tarnel/application.h"
-#include "theme.h"
+#include "ui/theme.h"
 
 using namespace tarnel;
 

@@ -9,7 +9,7 @@
 #include <QUrl>
 #include <cstdio>
 
-#include "theme.h"
+#include "ui/theme.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The theme's fixed colours, the generated scheme, blending and the text-scale rules.
 #include <gtest/gtest.h>
 
-#include "theme.h"
+#include "ui/theme.h"
 
 namespace tarnel {
 namespace {

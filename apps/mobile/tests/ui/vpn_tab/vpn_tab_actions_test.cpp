@@ -4,7 +4,7 @@
 #include <QColor>
 #include <QtTest>
 
-#include "account_client.h"
+#include "net/account_client.h"
 #include "account_service_process.h"
 #include "support/await.h"
 #include "vpn_tab_fixture.h"

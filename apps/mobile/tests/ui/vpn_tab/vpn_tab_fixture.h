@@ -12,11 +12,11 @@
 #include <QTest>
 #include <memory>
 
-#include "../support/qml_items.h"
-#include "home_controller.h"
-#include "l10n.h"
-#include "l10n_qml.h"
-#include "theme.h"
+#include "support/qml_items.h"
+#include "controller/home_controller.h"
+#include "l10n/l10n.h"
+#include "ui/l10n_qml.h"
+#include "ui/theme.h"
 
 namespace tarnel {
 

@@ -3,7 +3,7 @@
 #include <QGuiApplication>
 #include <functional>
 
-#include "../support/screenshot_run.h"
+#include "support/screenshot_run.h"
 #include "vpn_tab_fixture.h"
 
 using namespace tarnel;
@@ -72,7 +72,7 @@ class HomeScreen {
     engine_.addImportPath(QStringLiteral("qrc:/qt/qml"));
     window_ = std::make_unique<QQuickWindow>();
     window_->resize(size);
-    QQmlComponent component(&engine_, QUrl(QStringLiteral("qrc:/qt/qml/Tarnel/Mobile/qml/TarnelMobileApp.qml")));
+    QQmlComponent component(&engine_, QUrl(QStringLiteral("qrc:/qt/qml/Tarnel/Mobile/qml/shell/TarnelMobileApp.qml")));
     root_.reset(qobject_cast<QQuickItem*>(component.beginCreate(engine_.rootContext())));
     if (!root_) qFatal("%s", qPrintable(component.errorString()));
     root_->setParentItem(window_->contentItem());

@@ -5,9 +5,9 @@
 #include <QTest>
 
 #include "build_config.h"
-#include "consent.h"
-#include "l10n.h"
-#include "preferences_store.h"
+#include "vpn/consent.h"
+#include "l10n/l10n.h"
+#include "accounts/preferences_store.h"
 #include "vpn_peer.h"
 
 using namespace std::chrono_literals;

@@ -7,8 +7,8 @@
 #include <QTest>
 #include <QTimer>
 
-#include "l10n.h"
-#include "native_side.h"
+#include "l10n/l10n.h"
+#include "support/native_side.h"
 #include "vpn_peer.h"
 
 using namespace std::chrono_literals;

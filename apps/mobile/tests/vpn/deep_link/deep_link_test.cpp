@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "deep_link.h"
+#include "vpn/deep_link.h"
 
 namespace tarnel {
 namespace {
