@@ -1,4 +1,5 @@
-// A modal dialog: field fill, radius 14, title, free content and a row of actions at the end.
+// A modal dialog: field fill, radius 14, title, free content and a row of actions at the end,
+// given in the order they are seen (and reached by Tab), left to right.
 import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
@@ -41,9 +42,12 @@ Dialog {
     }
 
     footer: RowLayout {
-        id: actionRow
         spacing: 8
-        layoutDirection: Qt.RightToLeft
+        Item { Layout.fillWidth: true }
+        RowLayout {
+            id: actionRow
+            spacing: 8
+        }
         Item { Layout.preferredWidth: 16 }
     }
 }

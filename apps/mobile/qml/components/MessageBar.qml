@@ -1,5 +1,6 @@
 // The transient message: floats above the content at the bottom, field fill, foreground
 // text, radius 12. What is shown and for how long is the home controller's toast queue.
+// Screen readers hear each message once, when it appears.
 import QtQuick
 import Tarnel.Mobile
 
@@ -16,7 +17,13 @@ Rectangle {
     radius: 12
     implicitHeight: Math.max(48, label.item ? label.item.implicitHeight + 28 : 0)
     Accessible.role: Accessible.AlertMessage
-    Accessible.name: text
+    // Set once per message shown (not bound): the text and `shown` change one after the other.
+    readonly property string _announcement: shown ? text : ""
+    on_AnnouncementChanged: Qt.callLater(root._announce)
+    function _announce() {
+        if (Accessible.name !== _announcement)
+            Accessible.name = _announcement;
+    }
 
     // The text exists only while shown: an idle bar costs no font set-up at start-up.
     Loader {
@@ -30,6 +37,7 @@ Rectangle {
             text: root.text
             color: Theme.superficies.foreground
             lineasBase: 2
+            Accessible.ignored: true
         }
     }
 }

@@ -16,6 +16,7 @@ Rectangle {
     implicitWidth: 80
     color: Theme.superficies.page
     Accessible.role: Accessible.PageTabList
+    Accessible.name: L.t("Menú")
 
     ColumnLayout {
         anchors.top: parent.top

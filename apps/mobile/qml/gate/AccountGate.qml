@@ -15,6 +15,9 @@ Item {
     readonly property bool emailForm: homeState.emailMode && !homeState.otpSent
     readonly property bool codeForm: homeState.emailMode && homeState.otpSent
 
+    // The code form keeps the e-mail field, locked: the keyboard moves on to the code.
+    onCodeFormChanged: if (codeForm) Qt.callLater(() => codeField.forceActiveFocus(Qt.OtherFocusReason))
+
     Flickable {
         id: flick
         anchors.fill: parent
@@ -93,6 +96,7 @@ Item {
                 Layout.fillWidth: true
             }
             FilledTextField {
+                id: codeField
                 objectName: "gateCode"
                 visible: root.codeForm
                 label: L.t("Código de acceso")
@@ -141,6 +145,7 @@ Item {
             LinearProgress {
                 objectName: "gateBusy"
                 visible: root.busy
+                label: root.codeForm ? L.t("Iniciar sesión") : L.t("Enviar código")
                 Layout.fillWidth: true
             }
             AppText {

@@ -17,19 +17,22 @@ AppDialog {
     AppText { text: dialog.text; color: Theme.tono.muted; Layout.fillWidth: true }
     actions: [
         TextButton {
+            id: cancel
+            objectName: "confirmDialogCancel"
+            text: dialog.cancelLabel
+            onClicked: { dialog.answer = 0; dialog.close(); }
+        },
+        TextButton {
             objectName: "confirmDialogConfirm"
             text: dialog.confirmLabel
             // A plain question confirms with the filled button; a destructive one in danger.
             foreground: dialog.destructive ? Theme.tono.danger : Theme.scheme.onPrimary
             fill: dialog.destructive ? "transparent" : Theme.scheme.primary
             onClicked: { dialog.answer = 1; dialog.close(); }
-        },
-        TextButton {
-            objectName: "confirmDialogCancel"
-            text: dialog.cancelLabel
-            onClicked: { dialog.answer = 0; dialog.close(); }
         }
     ]
+    // The keyboard starts on the harmless answer.
+    onOpened: cancel.forceActiveFocus(Qt.TabFocusReason)
     onClosed: {
         dialogs.answerConfirmation(requestId, answer);
         destroy();

@@ -24,6 +24,7 @@ AppDialog {
         id: field
         objectName: "promptField"
         text: dialog.initialText
+        Accessible.name: dialog.title
         focus: true
         Layout.fillWidth: true
         onAccepted: dialog.submit()
@@ -38,14 +39,14 @@ AppDialog {
     }
     actions: [
         TextButton {
-            objectName: "promptDialogOk"
-            text: dialog.okLabel
-            onClicked: dialog.submit()
-        },
-        TextButton {
             objectName: "promptDialogCancel"
             text: dialog.cancelLabel
             onClicked: dialog.close()
+        },
+        TextButton {
+            objectName: "promptDialogOk"
+            text: dialog.okLabel
+            onClicked: dialog.submit()
         }
     ]
     onOpened: field.forceActiveFocus()

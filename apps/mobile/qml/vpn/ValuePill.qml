@@ -24,8 +24,8 @@ Rectangle {
     radius: 12
     color: hover.hovered && tappable ? Qt.tint(Theme.tono.tile, Theme.alpha(Theme.scheme.onSurface, 0.04))
                                      : Theme.tono.tile
-    border.width: activeFocus ? 2 : 1
-    border.color: activeFocus ? Theme.superficies.accent : Theme.tono.tileBorder
+    border.width: 1
+    border.color: Theme.tono.tileBorder
 
     activeFocusOnTab: tappable
     Accessible.role: tappable ? Accessible.Button : Accessible.StaticText
@@ -38,6 +38,10 @@ Rectangle {
 
     HoverHandler { id: hover; enabled: root.tappable; cursorShape: Qt.PointingHandCursor }
     TapHandler { enabled: root.tappable; onTapped: root.tapped() }
+    FocusRing {
+        shownFor: root.activeFocus
+        radius: root.radius
+    }
 
     RowLayout {
         id: row
@@ -62,6 +66,7 @@ Rectangle {
                 lineasBase: 1
                 lineasMaximo: 2
                 Layout.fillWidth: true
+                Accessible.ignored: true
             }
             AppText {
                 objectName: "pillValue"
@@ -73,6 +78,7 @@ Rectangle {
                 lineasMaximo: 3
                 wrapMode: Text.WrapAnywhere
                 Layout.fillWidth: true
+                Accessible.ignored: true
             }
         }
         IconButton {

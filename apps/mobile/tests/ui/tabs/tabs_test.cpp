@@ -155,8 +155,7 @@ class TabsTest : public QObject {
              Theme::instance()->scheme()->value(QStringLiteral("primary")).value<QColor>());
     QVERIFY(!shown(test::findItem(home.anywhere("option0"), "selectedMark")));
     const auto checked = [&](const char* option) {
-      QQuickItem* row = home.anywhere(option);
-      return QQmlProperty(row, QStringLiteral("Accessible.checked"), qmlContext(row)).read().toBool();
+      return home.anywhere(option)->property("marked").toBool();
     };
     QVERIFY(checked("option2"));
     QVERIFY(!checked("option0"));
