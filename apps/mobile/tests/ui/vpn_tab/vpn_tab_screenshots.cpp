@@ -1,0 +1,127 @@
+// The VPN tab as users see it, in the whole home screen: light and dark, 1100x760 and 400x760,
+// into PNG files: vpn_tab_screenshots OUT_DIR. Part of `make screenshots`.
+#include <QGuiApplication>
+#include <functional>
+
+#include "support/screenshot_run.h"
+#include "vpn_tab_fixture.h"
+
+using namespace tarnel;
+
+namespace {
+
+MeshDevice device(const char* id, const char* name, const char* ip, bool online, const char* os,
+                  const char* version) {
+  return MeshDevice(QString::fromLatin1(id), QString::fromLatin1(name), QString::fromLatin1(ip),
+                    QStringLiteral("node.mesh.internal"), true, online, QString::fromLatin1(os),
+                    QString::fromLatin1(version), currentInstant());
+}
+
+QList<MeshDevice> network() {
+  return {device("n1", "build-server", "100.71.20.4", true, "linux", "Debian 12"),
+          device("n2", "studio-mac", "100.88.3.17", true, "macOS", "14.5"),
+          device("n3", "pocket-iphone", "100.90.1.2", false, "iOS", "17.5"),
+          device("n4", "gaming-pc", "100.65.9.30", false, "windows", "11 23H2"),
+          device("n5", "this-laptop", "100.64.0.2", true, "windows", "11")};
+}
+
+struct Scene {
+  const char* name;
+  bool scrolled;  // the list scrolled to its end, to show the device rows
+  double textScale;
+  std::function<void(MeshHomePageState&)> set;
+};
+
+const Scene kScenes[] = {
+    {"vpn-tab-connected", false, 1.0,
+     [](MeshHomePageState& s) {
+       TestPeer::vpnConnected(s) = true;
+       TestPeer::tunnelReady(s) = true;
+       TestPeer::meshIP(s) = QStringLiteral("100.64.0.2");
+       TestPeer::statusText(s) = QStringLiteral("Conectado");
+       TestPeer::devices(s) = network();
+     }},
+    {"vpn-tab-devices", true, 1.0,
+     [](MeshHomePageState& s) {
+       TestPeer::vpnConnected(s) = true;
+       TestPeer::meshIP(s) = QStringLiteral("100.64.0.2");
+       TestPeer::statusText(s) = QStringLiteral("VPN activa, iniciando motor");
+       TestPeer::devices(s) = network();
+       TestPeer::busy(s) = true;
+     }},
+    {"vpn-tab-deferred-relay", false, 1.0,
+     [](MeshHomePageState& s) {
+       TestPeer::consentAccepted(s) = false;
+       TestPeer::consentDeferred(s) = true;
+       TestPeer::relayRestricted(s) = true;
+       TestPeer::statusText(s) = QStringLiteral("VPN desconectada");
+     }},
+    {"vpn-tab-large-text", false, 1.6,
+     [](MeshHomePageState& s) {
+       TestPeer::vpnConnected(s) = true;
+       TestPeer::meshIP(s) = QStringLiteral("100.64.0.2");
+       TestPeer::statusText(s) = QStringLiteral("VPN activa, error motor: el motor de la malla no arrancó porque falta la clave del nodo");
+       TestPeer::devices(s) = network();
+     }},
+};
+
+// The whole home screen, signed in, on the VPN tab.
+class HomeScreen {
+ public:
+  explicit HomeScreen(QSize size) {
+    engine_.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    window_ = std::make_unique<QQuickWindow>();
+    window_->resize(size);
+    QQmlComponent component(&engine_, QUrl(QStringLiteral("qrc:/qt/qml/Tarnel/Mobile/qml/shell/TarnelMobileApp.qml")));
+    root_.reset(qobject_cast<QQuickItem*>(component.beginCreate(engine_.rootContext())));
+    if (!root_) qFatal("%s", qPrintable(component.errorString()));
+    root_->setParentItem(window_->contentItem());
+    component.completeCreate();
+    window_->show();
+    if (!QTest::qWaitForWindowExposed(window_.get())) qFatal("window not exposed");
+    QTest::qWait(50);  // start-up settles: nothing stored, no native side
+    state_ = test::findItem(root_.get(), QStringLiteral("meshHomePage"))
+                 ->property("homeState").value<MeshHomePageState*>();
+    TestPeer::loading(*state_) = false;
+    TestPeer::account(*state_) = AccountProfile{QStringLiteral("acc-1"), QStringLiteral("ana@example.com"),
+                                                QStringLiteral("Ana")};
+    TestPeer::tabIndex(*state_) = 0;
+    TestPeer::showTab(*state_);
+  }
+  ~HomeScreen() {
+    root_.reset();
+    window_.reset();
+  }
+  MeshHomePageState& state() { return *state_; }
+  QQuickWindow* window() { return window_.get(); }
+  QQuickItem* item(const QString& name) { return test::findItem(root_.get(), name); }
+
+ private:
+  QQmlEngine engine_;
+  std::unique_ptr<QQuickWindow> window_;
+  std::unique_ptr<QQuickItem> root_;
+  MeshHomePageState* state_ = nullptr;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  qputenv("QT_QUICK_BACKEND", "software");
+  QGuiApplication app(argc, argv);
+  return test::runScreenshots(argc, argv, "vpn_tab_screenshots", [&](QSize size, bool dark) {
+    for (const Scene& scene : kScenes) {
+      Theme::instance()->setTextScale(scene.textScale);
+      HomeScreen home(size);
+      scene.set(home.state());
+      home.state().rebuild();
+      QTest::qWait(100);
+      if (scene.scrolled) {
+        QQuickItem* list = home.item(QStringLiteral("deviceList"));
+        QMetaObject::invokeMethod(list, "positionViewAtEnd");
+      }
+      QTest::qWait(250);
+      if (!test::saveShot(home.window(), argv[1], scene.name, size, dark)) return false;
+    }
+    return true;
+  });
+}
