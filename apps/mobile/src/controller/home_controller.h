@@ -214,6 +214,7 @@ class MeshHomePageState : public QObject {
   QCoro::Task<> writeSessions(Json sessions);
   QCoro::Task<> saveActiveAccountToPrefs(QString email);
   virtual QCoro::Task<> initializeAccount();
+  QCoro::Task<> runGateStep(QString field, QString missing, std::function<QCoro::Task<>()> step);
   QCoro::Task<> requestOTP();
   QCoro::Task<> verifyOTP();
   QCoro::Task<> acceptAccountSession(AccountSessionBundle bundle);

@@ -5,6 +5,7 @@
 #include <QtTest>
 #include <QCoroTask>
 
+#include "support/ui_setup.h"
 #include "support/home_fixture.h"
 
 using namespace tarnel;
@@ -35,11 +36,8 @@ class ShellTest : public QObject {
   Q_OBJECT
 
  private slots:
-  void initTestCase() { QQuickWindow::setSceneGraphBackend(QStringLiteral("software")); }
-  void init() {
-    L::setLang(AppLang::es);
-    QmlTexts::instance()->sync();
-  }
+  void initTestCase() { test::useSoftwareRenderer(); }
+  void init() { test::resetTexts(); }
 
   void screenChoice_data() {
     QTest::addColumn<bool>("loading");

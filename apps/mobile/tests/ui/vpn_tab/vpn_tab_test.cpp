@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 #include <QtTest>
 
+#include "support/ui_setup.h"
 #include "vpn_tab_fixture.h"
 
 using namespace tarnel;
@@ -38,10 +39,9 @@ class VpnTabTest : public QObject {
   Q_OBJECT
 
  private slots:
-  void initTestCase() { QQuickWindow::setSceneGraphBackend(QStringLiteral("software")); }
+  void initTestCase() { test::useSoftwareRenderer(); }
   void init() {
-    L::setLang(AppLang::es);
-    QmlTexts::instance()->sync();
+    test::resetTexts();
     Theme::instance()->setBlendDuration(0);
     Theme::instance()->setDark(true, false);
     Theme::instance()->setTextScale(1.0);
