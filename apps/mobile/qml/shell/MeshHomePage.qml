@@ -15,6 +15,8 @@ FocusScope {
         id: controller
         // A language set in C++ is taken up here; the screens are then built again.
         onChanged: L.sync()
+        // The device list is kept current only while the window can be seen.
+        windowShown: page.Window.visibility !== Window.Hidden && page.Window.visibility !== Window.Minimized
     }
 
     Component.onCompleted: controller.attach()
@@ -28,6 +30,8 @@ FocusScope {
         focus: !reviewPage.active
         // Under the review page nothing is reached by the keyboard or the mouse.
         enabled: !reviewPage.active
+        // Covered by the (opaque) review page: nothing of it is drawn or animated.
+        visible: reviewPage.status !== Loader.Ready
 
         readonly property string file: ["LoadingScreen.qml", "../gate/AccountGate.qml", "../consent/ConsentGate.qml",
                                         "HomeTabs.qml"][controller.homeScreen]
