@@ -303,6 +303,9 @@ FocusScope {
             required property bool canRemove
 
             objectName: "deviceRow" + index
+            // A removed entry's row may linger, culled, until the list lets it go: hidden, so
+            // that screen readers do not find it.
+            visible: index >= 0
             x: root.margin
             width: list.width - 2 * root.margin
             height: tile.implicitHeight
