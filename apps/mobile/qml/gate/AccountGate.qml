@@ -34,6 +34,7 @@ Item {
             spacing: 14
 
             RoundedImage {
+                objectName: "gateIcon"
                 Layout.alignment: Qt.AlignHCenter
                 Layout.preferredWidth: 76
                 Layout.preferredHeight: 76

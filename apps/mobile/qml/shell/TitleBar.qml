@@ -19,6 +19,7 @@ Rectangle {
         Accessible.name: "tarnel"
 
         RoundedImage {
+            objectName: "titleIcon"
             width: 30
             height: 30
             radius: 7
