@@ -39,7 +39,7 @@ Item {
                 Layout.preferredWidth: 76
                 Layout.preferredHeight: 76
                 radius: 18
-                source: "qrc:/tarnel/assets/app-icon.png"
+                source: "qrc:/tarnel/assets/app-icon-256.png"
             }
             AppText {
                 text: "tarnel"

@@ -15,41 +15,23 @@ namespace tarnel {
 
 namespace {
 
-// Kept decoded at most this wide and high: larger than any box the screens draw at the usual
-// device pixel ratios, and a sixteenth of the 1024-pixel product icon's memory.
-constexpr int kKeptSide = 256;
+// Sizes are few (one per place and device pixel ratio); a bound keeps resizing cheap in memory.
 constexpr qsizetype kKeptPictures = 16;
-
-// One decoded source, reduced to kKeptSide when it was larger.
-struct Decoded {
-  QImage image;
-  bool reduced = false;
-};
 
 QImage decode(const QString& file) {
   QImageReader reader(file);
   // The format from the name: the built-in reader, without probing every image plugin.
   reader.setFormat(QFileInfo(file).suffix().toLatin1().toLower());
   reader.setAutoDetectImageFormat(false);
-  QImage image = reader.read();
-  if (image.isNull()) return {};
-  return image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  return reader.read().convertToFormat(QImage::Format_ARGB32_Premultiplied);
 }
 
-const QImage& decodedSource(const QString& file, QSize needed) {
-  static QHash<QString, Decoded> sources;
-  Decoded& kept = sources[file];
-  const bool tooSmall = kept.reduced && (needed.width() > kept.image.width() ||
-                                         needed.height() > kept.image.height());
-  if (kept.image.isNull() || tooSmall) {
-    kept.image = decode(file);
-    const int side = std::max(kKeptSide, std::max(needed.width(), needed.height()));
-    kept.reduced = kept.image.width() > side || kept.image.height() > side;
-    if (kept.reduced) {
-      kept.image = kept.image.scaled(side, side, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-    }
-  }
-  return kept.image;
+// Each source decoded once: the screens draw the same picture at a few sizes.
+const QImage& decoded(const QString& file) {
+  static QHash<QString, QImage> sources;
+  auto kept = sources.find(file);
+  if (kept == sources.end()) kept = sources.insert(file, decode(file));
+  return *kept;
 }
 
 QImage make(const QImage& image, QSize size, qreal radius) {
@@ -97,7 +79,7 @@ QImage RoundedImage::picture(const QString& file, QSize size, qreal radius) {
   static QHash<QString, QImage> pictures;
   const QString key = QStringLiteral("%1|%2x%3|%4").arg(file).arg(size.width()).arg(size.height()).arg(radius);
   if (const auto kept = pictures.constFind(key); kept != pictures.cend()) return *kept;
-  const QImage& image = decodedSource(file, size);
+  const QImage& image = decoded(file);
   if (image.isNull()) return {};
   if (pictures.size() >= kKeptPictures) pictures.clear();
   return pictures[key] = make(image, size, radius);

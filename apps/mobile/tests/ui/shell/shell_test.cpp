@@ -536,7 +536,7 @@ class ShellTest : public QObject {
       }
     }
     const double mean = total / count;
-    if (mean <= 4 && worst <= 48) return {};
+    if (mean <= 3 && worst <= 40) return {};
     return QStringLiteral("%1 px: mean difference %2, worst %3").arg(n).arg(mean).arg(worst);
   }
 
