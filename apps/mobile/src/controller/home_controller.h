@@ -214,6 +214,7 @@ class MeshHomePageState : public QObject {
   QCoro::Task<> writeSessions(Json sessions);
   QCoro::Task<> saveActiveAccountToPrefs(QString email);
   virtual QCoro::Task<> initializeAccount();
+  QCoro::Task<> runGateStep(QString field, QString missing, std::function<QCoro::Task<>()> step);
   QCoro::Task<> requestOTP();
   QCoro::Task<> verifyOTP();
   QCoro::Task<> acceptAccountSession(AccountSessionBundle bundle);
@@ -441,7 +442,8 @@ class MeshHomePageState : public QObject {
   // "com.tarnel.mobile/vpn"; without a messenger every call finds no native handler.
   QCoro::Task<channels::EncodableValue> callNative(QString method,
                                                    channels::EncodableValue arguments = {});
-  void applyStatus(const std::optional<channels::EncodableMap>& status);
+  // Whether any field changed.
+  bool applyStatus(const std::optional<channels::EncodableMap>& status);
   void closeConsentPage();
   bool consentPageOpen_ = false;
   bool consentPageAccepted_ = false;

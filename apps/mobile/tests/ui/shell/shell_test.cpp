@@ -6,6 +6,7 @@
 #include <QtTest>
 #include <QCoroTask>
 
+#include "support/ui_setup.h"
 #include "support/home_fixture.h"
 
 using namespace tarnel;
@@ -38,11 +39,8 @@ class ShellTest : public QObject {
   Q_OBJECT
 
  private slots:
-  void initTestCase() { QQuickWindow::setSceneGraphBackend(QStringLiteral("software")); }
-  void init() {
-    L::setLang(AppLang::es);
-    QmlTexts::instance()->sync();
-  }
+  void initTestCase() { test::useSoftwareRenderer(); }
+  void init() { test::resetTexts(); }
 
   void screenChoice_data() {
     QTest::addColumn<bool>("loading");
@@ -406,7 +404,9 @@ class ShellTest : public QObject {
     home.rebuild();
     QQuickItem* page = home.item("consentReviewPage");
     QVERIFY(shown(page));
-    QVERIFY(shown(home.item("titleBar")));  // still there, under the page
+    // Still there under the opaque page, but neither drawn nor animated.
+    QQuickItem* titleBar = home.item("titleBar");
+    QVERIFY(titleBar && !shown(titleBar));
     QQuickItem* close = test::findItem(page, "consentClose");
     QVERIFY(shown(close));
     // The keyboard stays on the page: nothing beneath it is reached.
@@ -419,6 +419,8 @@ class ShellTest : public QObject {
     home.click(close);
     QVERIFY(!home.state().consentPageOpen());
     QVERIFY(!home.item("consentReviewPage")->property("active").toBool());
+    QCOMPARE(home.item("titleBar"), titleBar);
+    QVERIFY(shown(titleBar));
 
     // Escape is the way back as well.
     TestPeer::openReviewPage(home.state(), false);

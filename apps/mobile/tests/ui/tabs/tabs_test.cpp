@@ -6,6 +6,7 @@
 #include <QQmlProperty>
 #include <QtTest>
 
+#include "support/ui_setup.h"
 #include "support/native_side.h"
 #include "support/home_fixture.h"
 #include "ui/theme.h"
@@ -44,11 +45,8 @@ class TabsTest : public QObject {
   Q_OBJECT
 
  private slots:
-  void initTestCase() { QQuickWindow::setSceneGraphBackend(QStringLiteral("software")); }
-  void init() {
-    L::setLang(AppLang::es);
-    QmlTexts::instance()->sync();
-  }
+  void initTestCase() { test::useSoftwareRenderer(); }
+  void init() { test::resetTexts(); }
 
   void accountCardsMarkTheActiveOne() {
     HomeWindow home({1100, 760});

@@ -3,6 +3,7 @@
 #include <QGuiApplication>
 #include <functional>
 
+#include "support/home_window.h"
 #include "support/screenshot_run.h"
 #include "vpn_tab_fixture.h"
 
@@ -84,42 +85,13 @@ const Scene kScenes[] = {
 };
 
 // The whole home screen, signed in, on the VPN tab.
-class HomeScreen {
- public:
-  explicit HomeScreen(QSize size) {
-    engine_.addImportPath(QStringLiteral("qrc:/qt/qml"));
-    window_ = std::make_unique<QQuickWindow>();
-    window_->resize(size);
-    QQmlComponent component(&engine_, QUrl(QStringLiteral("qrc:/qt/qml/Tarnel/Mobile/qml/shell/TarnelMobileApp.qml")));
-    root_.reset(qobject_cast<QQuickItem*>(component.beginCreate(engine_.rootContext())));
-    if (!root_) qFatal("%s", qPrintable(component.errorString()));
-    root_->setParentItem(window_->contentItem());
-    component.completeCreate();
-    window_->show();
-    if (!QTest::qWaitForWindowExposed(window_.get())) qFatal("window not exposed");
-    QTest::qWait(50);  // start-up settles: nothing stored, no native side
-    state_ = test::findItem(root_.get(), QStringLiteral("meshHomePage"))
-                 ->property("homeState").value<MeshHomePageState*>();
-    TestPeer::loading(*state_) = false;
-    TestPeer::account(*state_) = AccountProfile{QStringLiteral("acc-1"), QStringLiteral("ana@example.com"),
-                                                QStringLiteral("Ana")};
-    TestPeer::tabIndex(*state_) = 0;
-    TestPeer::showTab(*state_);
-  }
-  ~HomeScreen() {
-    root_.reset();
-    window_.reset();
-  }
-  MeshHomePageState& state() { return *state_; }
-  QQuickWindow* window() { return window_.get(); }
-  QQuickItem* item(const QString& name) { return test::findItem(root_.get(), name); }
-
- private:
-  QQmlEngine engine_;
-  std::unique_ptr<QQuickWindow> window_;
-  std::unique_ptr<QQuickItem> root_;
-  MeshHomePageState* state_ = nullptr;
-};
+void showSignedIn(MeshHomePageState& s) {
+  TestPeer::loading(s) = false;
+  TestPeer::account(s) = AccountProfile{QStringLiteral("acc-1"), QStringLiteral("ana@example.com"),
+                                        QStringLiteral("Ana")};
+  TestPeer::tabIndex(s) = 0;
+  TestPeer::showTab(s);
+}
 
 }  // namespace
 
@@ -129,7 +101,8 @@ int main(int argc, char** argv) {
   return test::runScreenshots(argc, argv, "vpn_tab_screenshots", [&](QSize size, bool dark) {
     for (const Scene& scene : kScenes) {
       Theme::instance()->setTextScale(scene.textScale);
-      HomeScreen home(size);
+      test::HomeWindow home(size);
+      showSignedIn(home.state());
       scene.set(home.state());
       home.state().rebuild();
       QTest::qWait(100);
