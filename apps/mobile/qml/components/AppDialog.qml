@@ -1,5 +1,5 @@
-// A modal dialog: field fill, radius 14, title, free content and a row of actions at the end,
-// given in the order they are seen (and reached by Tab), left to right.
+// A modal dialog: field fill, radius 14, title, free content and its actions at the end, in
+// the order they are seen and reached by Tab.
 import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
@@ -41,13 +41,16 @@ Dialog {
         spacing: 12
     }
 
-    footer: RowLayout {
-        spacing: 8
-        Item { Layout.fillWidth: true }
+    // The actions in the order given, together at the end: the emphasised one goes last.
+    footer: Item {
+        implicitHeight: actionRow.implicitHeight + 16
         RowLayout {
             id: actionRow
+            objectName: "dialogActions"
             spacing: 8
+            anchors.top: parent.top
+            anchors.right: parent.right
+            anchors.rightMargin: 16
         }
-        Item { Layout.preferredWidth: 16 }
     }
 }
