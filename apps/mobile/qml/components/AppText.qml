@@ -27,7 +27,8 @@ Text {
     })[textStyle]
 
     Accessible.role: Accessible.StaticText
-    Accessible.name: text
+    // An ignored text still reports its name's changes: it has none, so it says nothing.
+    Accessible.name: Accessible.ignored ? "" : text
     color: Theme.scheme.onSurface
     font.pixelSize: _style[0] * Theme.escalaDeTexto
     font.weight: _style[1]

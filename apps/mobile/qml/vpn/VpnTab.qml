@@ -123,7 +123,8 @@ FocusScope {
                                  && list.contentY - list.originY < statusCard.y + y + height
                         size: 22
                         strokeWidth: 2.5
-                        label: root.homeState.statusText
+                        // A fixed name: the status region says what changes.
+                        label: L.t("pendiente")
                         Layout.alignment: Qt.AlignTop
                     }
                 }

@@ -78,7 +78,7 @@ void FocusKeeper::focusMoved() {
   for (const auto& c : watches_) disconnect(c);
   watches_.clear();
   focused_ = window_ ? window_->activeFocusItem() : nullptr;
-  if (usable(focused_) && inside(focused_, content_) && !(page_ && shown(page_))) {
+  if (usable(focused_) && inside(focused_, content_) && !pageOpen()) {
     lastInContent_ = focused_;
     // Controls know how they got focus; other items (a text) count as not by keyboard.
     const QVariant reason = focused_->property("focusReason");
@@ -93,10 +93,12 @@ void FocusKeeper::focusMoved() {
   pending_.start();
 }
 
-QQuickItem* FocusKeeper::activeArea() const {
-  if (page_ && shown(page_)) return page_;
-  return content_;
+// The page is a loader: open while it holds its page.
+bool FocusKeeper::pageOpen() const {
+  return page_ && shown(page_) && !page_->childItems().isEmpty();
 }
+
+QQuickItem* FocusKeeper::activeArea() const { return pageOpen() ? page_.data() : content_.data(); }
 
 void FocusKeeper::check() {
   if (!window_ || !content_ || !window_->isVisible()) return;

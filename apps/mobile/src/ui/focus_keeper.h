@@ -45,6 +45,7 @@ class FocusKeeper : public QObject {
   void watchWindow();
   void focusMoved();
   void check();
+  bool pageOpen() const;
   QQuickItem* activeArea() const;
 
   QPointer<QQuickItem> content_;

@@ -20,6 +20,9 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.realpath(__file__)), "..", "..", "..", "..", "..",
                                 "scripts", "a11y"))
+import gi  # noqa: E402
+gi.require_version("Atspi", "2.0")
+from gi.repository import GLib  # noqa: E402
 import pyatspi  # noqa: E402
 import tree  # noqa: E402
 from tree import wait_for  # noqa: E402
@@ -138,6 +141,38 @@ class Session:
             print("counts %-16s named %3d  unnamed %3d" % (screen, named, unnamed), flush=True)
 
 
+class NameChanges:
+    """The accessible-name changes the program announces, by role, while recording."""
+
+    def __init__(self):
+        self.seen = []
+        pyatspi.Registry.registerEventListener(self._record, "object:property-change:accessible-name")
+
+    def _record(self, event):
+        try:
+            self.seen.append((event.source.getRoleName(), event.source.name or ""))
+        except Exception:  # the item went before its event was read
+            pass
+
+    def pump(self, seconds=0.0):
+        """Delivers the events that have arrived (for `seconds` more, to catch late ones)."""
+        context = GLib.MainContext.default()
+        deadline = time.monotonic() + seconds
+        while True:
+            while context.iteration(False):
+                pass
+            if time.monotonic() >= deadline:
+                return
+            time.sleep(tree.POLL)
+
+    def of(self, role):
+        self.pump()
+        return [name for kind, name in self.seen if kind == role and name]
+
+    def stop(self):
+        pyatspi.Registry.deregisterEventListener(self._record, "object:property-change:accessible-name")
+
+
 def usable(acc):
     return tree.has_state(acc, pyatspi.STATE_ENABLED) and tree.has_state(acc, pyatspi.STATE_SENSITIVE)
 
@@ -195,6 +230,26 @@ def consent_read_deferred_then_accepted(s):
     wait_for("Conectar to be usable", lambda: usable(s.wait("push button", "Conectar")))
     s.wait("status bar", prefix="Desconectado. ")
     s.counts("vpn tab")
+
+
+def one_announcement_per_change(s):
+    """Connecting changes the headline and the status line: one announcement, and one for its
+    transient message."""
+    status = s.wait("status bar", prefix="Desconectado. ")
+    before = status.name
+    changes = NameChanges()
+    try:
+        s.press("push button", "Conectar")
+        wait_for("the status to change", lambda: changes.of("status bar"))
+        wait_for("a transient message", lambda: changes.of("alert"))
+        changes.pump(0.3)  # anything announced twice arrives within this
+        status_line = changes.of("status bar")[0].split(". ", 1)[1]
+        assert changes.of("status bar")[0] != before
+        # Nothing else says the new status line: not its text, not a progress indicator.
+        said = [(role, name) for role, name in changes.seen if status_line in name]
+        assert sorted(role for role, _ in said) == ["alert", "status bar"], said
+    finally:
+        changes.stop()
 
 
 def devices_and_the_ssh_command(s):
@@ -286,6 +341,7 @@ STEPS = [
     gate_texts,
     sign_in_with_the_code,
     consent_read_deferred_then_accepted,
+    one_announcement_per_change,
     devices_and_the_ssh_command,
     rename_this_device,
     remove_a_device,
