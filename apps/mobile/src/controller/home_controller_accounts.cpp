@@ -168,6 +168,8 @@ QCoro::Task<> MeshHomePageState::retryAccountCheck() {
 
 void MeshHomePageState::enterOffline() {
   offline_ = true;
+  emailMode_ = false;  // the state stands in for the sign-in form
+  otpSent_ = false;
   // 2, 4, 8 ... seconds, then the longest wait for every later retry.
   const auto delay = std::min(timings_.offlineRetryLongest,
                               timings_.offlineRetryFirst * (1 << std::min(offlineRetries_, 20)));

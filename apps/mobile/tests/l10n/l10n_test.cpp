@@ -67,12 +67,12 @@ TEST_F(L10nTest, LanguageFromPlatformLocale) {
   EXPECT_EQ(L::code(AppLang::en), QStringLiteral("en"));
 }
 
-TEST_F(L10nTest, TableHasTheSame149KeysInBothLanguages) {
+TEST_F(L10nTest, TableHasTheSame153KeysInBothLanguages) {
   const auto ca = detail::translationMap(AppLang::ca);
   const auto en = detail::translationMap(AppLang::en);
-  ASSERT_EQ(detail::translationCount(), 149);
-  EXPECT_EQ(ca.size(), 149);  // no key twice
-  EXPECT_EQ(en.size(), 149);
+  ASSERT_EQ(detail::translationCount(), 153);
+  EXPECT_EQ(ca.size(), 153);  // no key twice
+  EXPECT_EQ(en.size(), 153);
   EXPECT_EQ(QSet<QString>(ca.keyBegin(), ca.keyEnd()), QSet<QString>(en.keyBegin(), en.keyEnd()));
   EXPECT_TRUE(detail::translationMap(AppLang::es).isEmpty());
 
