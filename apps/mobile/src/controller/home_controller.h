@@ -516,6 +516,11 @@ class MeshHomePageState : public QObject {
   QCoro::Task<QString> storedTokenOf(QString accountId);
   // Removes one account's stored session, and the account from the list.
   QCoro::Task<> forgetOtherSession(QString accountId);
+  // Runs `operation` with the stored token of a listed account that is not the active one, then
+  // forgets that account, all under accountBusy_; a failure is shown as a transient message
+  // and keeps it. Does nothing while another account operation runs.
+  QCoro::Task<> onOtherAccount(QString accountId,
+                               std::function<QCoro::Task<>(QString token)> operation);
   // The SSH user field set to the account's synced user, or the default one when it has none;
   // an applied change, which schedules no save.
   void adoptSshUserOf(const SyncedPreferences& preferences);

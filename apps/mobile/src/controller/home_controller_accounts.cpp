@@ -404,22 +404,17 @@ QCoro::Task<> MeshHomePageState::forgetOtherSession(QString accountId) {
   rebuild();
 }
 
-QCoro::Task<> MeshHomePageState::signOutOtherAccount(AccountProfile profile) {
+QCoro::Task<> MeshHomePageState::onOtherAccount(
+    QString accountId, std::function<QCoro::Task<>(QString token)> operation) {
   if (accountBusy_) co_return;
   accountBusy_ = true;
   rebuild();
   try {
-    const QString token = co_await storedTokenOf(profile.id);
-    if (!token.isEmpty()) {
-      try {
-        co_await accountApi().logout(token);
-      } catch (...) {
-        // As for the active account, signing out works offline.
-      }
-    }
-    co_await forgetOtherSession(profile.id);
+    const QString token = co_await storedTokenOf(accountId);
+    co_await operation(token);
+    co_await forgetOtherSession(accountId);
   } catch (...) {
-    // The session is still stored: say so rather than seem to have signed out.
+    // The session is still stored: say so rather than seem to have done it.
     if (mounted_) showToast(humanError(std::current_exception()));
   }
   if (mounted_) {
@@ -428,27 +423,30 @@ QCoro::Task<> MeshHomePageState::signOutOtherAccount(AccountProfile profile) {
   }
 }
 
+QCoro::Task<> MeshHomePageState::signOutOtherAccount(AccountProfile profile) {
+  std::function<QCoro::Task<>(QString)> logout = [this](QString token) -> QCoro::Task<> {
+    if (token.isEmpty()) co_return;
+    try {
+      co_await accountApi().logout(std::move(token));
+    } catch (...) {
+      // As for the active account, signing out works offline.
+    }
+  };
+  co_await onOtherAccount(profile.id, std::move(logout));
+}
+
 QCoro::Task<> MeshHomePageState::confirmDeleteOtherAccount(AccountProfile profile) {
   if (accountBusy_) co_return;
   const bool confirmed = co_await confirmDeletionOf(profile.email);
-  if (!confirmed || !mounted_ || accountBusy_) co_return;
-  accountBusy_ = true;
-  rebuild();
-  try {
-    const QString token = co_await storedTokenOf(profile.id);
+  if (!confirmed || !mounted_) co_return;
+  std::function<QCoro::Task<>(QString)> remove = [this](QString token) -> QCoro::Task<> {
     if (token.isEmpty()) {
       throw FormatException(
           L::t(QStringLiteral("Esta cuenta no tiene una sesión guardada. Inicia sesión de nuevo.")));
     }
-    co_await accountApi().deleteAccount(token);
-    co_await forgetOtherSession(profile.id);
-  } catch (...) {
-    if (mounted_) showToast(humanError(std::current_exception()));
-  }
-  if (mounted_) {
-    accountBusy_ = false;
-    rebuild();
-  }
+    co_await accountApi().deleteAccount(std::move(token));
+  };
+  co_await onOtherAccount(profile.id, std::move(remove));
 }
 
 // ---- Synced preferences -------------------------------------------------------------------------
