@@ -14,6 +14,8 @@ FocusScope {
         id: controller
         // A language set in C++ is taken up here; the screens are then built again.
         onChanged: L.sync()
+        // The device list is kept current only while the window can be seen.
+        windowShown: page.Window.visibility !== Window.Hidden && page.Window.visibility !== Window.Minimized
     }
 
     Component.onCompleted: controller.attach()
