@@ -177,7 +177,8 @@ Item {
             LinearProgress {
                 objectName: "gateBusy"
                 visible: root.busy || (root.offline && root.homeState.checkingAccounts)
-                label: root.codeForm ? L.t("Iniciar sesión") : L.t("Enviar código")
+                label: root.offline ? L.t("Reintentar")
+                     : root.codeForm ? L.t("Iniciar sesión") : L.t("Enviar código")
                 Layout.fillWidth: true
             }
             AppText {
