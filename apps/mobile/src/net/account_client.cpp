@@ -58,6 +58,14 @@ QString errorMessage(const QString& body) {
 
 const QString kPinMismatch = QStringLiteral("El certificado del servidor no coincide con el TLS pin configurado.");
 
+// The account of an answer, refused unless it has an id to store its session under.
+AccountProfile identifiedProfile(const Json& object) {
+  const auto id = object.find("id");
+  if (id == object.end() || !id->is_string() || id->get_ref<const std::string&>().empty())
+    throw FormatException(L::t(QStringLiteral("El servidor devolvió una sesión inválida")));
+  return AccountProfile::fromJson(object);
+}
+
 QString nodePath(const QString& nodeId) {
   return QStringLiteral("/api/v1/account/nodes/") + detail::encodeUriComponent(nodeId);
 }
@@ -128,6 +136,10 @@ Json SyncedPreferences::toJson() const {
 AccountApiClient::AccountApiClient(QString baseUrl, QString tlsPin)
     : baseUrl_(std::move(baseUrl)), tlsPin_(std::move(tlsPin)) {}
 
+bool AccountApiClient::canSendToken(const QString& token) {
+  return isHttpFieldValue(token.toUtf8());
+}
+
 QCoro::Task<std::vector<Json>> AccountApiClient::nodes(QString token) const {
   const Json answer = co_await request("GET", QStringLiteral("/api/v1/account/nodes"), {}, token);
   std::vector<Json> nodes;
@@ -139,7 +151,7 @@ QCoro::Task<std::vector<Json>> AccountApiClient::nodes(QString token) const {
 }
 
 QCoro::Task<AccountProfile> AccountApiClient::me(QString token) const {
-  co_return AccountProfile::fromJson(
+  co_return identifiedProfile(
       co_await request("GET", QStringLiteral("/api/v1/account/me"), {}, token));
 }
 
@@ -169,7 +181,7 @@ QCoro::Task<AccountSessionBundle> AccountApiClient::verifyOTP(QString email, QSt
   const Json answer = co_await request("POST", QStringLiteral("/api/v1/account/otp/verify"), body);
   co_return AccountSessionBundle{
       detail::jsonText(answer, "token"),
-      AccountProfile::fromJson(detail::map(answer.value("account", Json()))),
+      identifiedProfile(detail::map(answer.value("account", Json()))),
       SyncedPreferences::fromJson(detail::map(answer.value("preferences", Json())))};
 }
 

@@ -38,10 +38,16 @@ struct AccountSessionBundle {
 };
 
 // Every operation fails with FormatException, TlsHandshakeException, NetworkException or
-// AccountApiException (errors.h).
+// AccountApiException (errors.h). An account (from `me` or a sign-in) whose "id" is not a
+// non-empty text is refused with the FormatException "El servidor devolvió una sesión
+// inválida": sessions are stored under that id.
 class AccountApiClient {
  public:
   AccountApiClient(QString baseUrl, QString tlsPin);
+
+  // Whether a token can be sent as a bearer token at all: one with a control character makes
+  // every request fail before it leaves.
+  static bool canSendToken(const QString& token);
 
   const QString& baseUrl() const { return baseUrl_; }
   const QString& tlsPin() const { return tlsPin_; }
