@@ -11,6 +11,8 @@
 //   theme light|dark                the user's app theme, then the colour-change message
 //   dpichange L T R B               WM_DPICHANGED suggesting that rectangle, then the geometry
 //   activate                        focus on the host's window, then WM_ACTIVATE to it
+//   stay                            no more steps, and the window stays open until it is
+//                                   closed from outside
 #include <windows.h>
 
 #include <cstdio>
@@ -105,7 +107,7 @@ Step parseStep(const std::string& line) {
     numbers >> step.rect.left >> step.rect.top >> step.rect.right >> step.rect.bottom;
   } else if (kind == "theme") {
     step.text = rest;
-  } else if (kind != "hook" && kind != "fontchange" && kind != "activate") {
+  } else if (kind != "hook" && kind != "fontchange" && kind != "activate" && kind != "stay") {
     throw std::runtime_error("unknown step: " + line);
   }
   return step;
@@ -177,6 +179,10 @@ void runSteps() {
     if (!step.channel.empty()) {
       gApp.harness->send(gApp.harness->engine, step.channel.c_str(), step.message.data(),
                          step.message.size(), onReply, nullptr);
+      return;
+    }
+    if (step.kind == "stay") {
+      log("app: staying open");
       return;
     }
     if (step.kind == "resize") {

@@ -14,6 +14,8 @@ FocusScope {
         id: controller
         // A language set in C++ is taken up here; the screens are then built again.
         onChanged: L.sync()
+        // The device list is kept current only while the window can be seen.
+        windowShown: page.Window.visibility !== Window.Hidden && page.Window.visibility !== Window.Minimized
     }
 
     Component.onCompleted: controller.attach()
@@ -27,6 +29,8 @@ FocusScope {
         focus: !reviewPage.active
         // Under the review page nothing is reached by the keyboard or the mouse.
         enabled: !reviewPage.active
+        // Covered by the (opaque) review page: nothing of it is drawn or animated.
+        visible: reviewPage.status !== Loader.Ready
 
         readonly property string file: ["LoadingScreen.qml", "../gate/AccountGate.qml", "../consent/ConsentGate.qml",
                                         "HomeTabs.qml"][controller.homeScreen]
@@ -55,13 +59,12 @@ FocusScope {
     }
 
     MessageBar {
+        readonly property bool tabs: controller.homeScreen === MeshHomePageState.Tabs
         objectName: "toast"
         shown: controller.toast.visible
         text: controller.toast.message
-        width: Math.min(parent.width - 32, 560)
-        anchors.horizontalCenter: parent.horizontalCenter
-        anchors.bottom: parent.bottom
-        // Above the bottom bar when there is one.
-        anchors.bottomMargin: 16 + (controller.homeScreen === MeshHomePageState.Tabs && page.width <= 600 ? 64 : 0)
+        // Clear of the title bar and of the bottom bar when there is one.
+        topInset: tabs ? 56 : 0
+        bottomInset: tabs && page.width <= 600 ? 64 : 0
     }
 }

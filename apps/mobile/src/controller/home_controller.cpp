@@ -179,6 +179,7 @@ void MeshHomePageState::attach() {
   watchConfigChanges();
   bootstrap();
   statusTimer_.start(timings_.statusPoll);
+  startDeviceReload();
   rebuild();
 }
 
@@ -192,6 +193,7 @@ void MeshHomePageState::detach() {
   }
   prefsSaveTimer_.reset();
   statusTimer_.stop();
+  if (deviceReload_) deviceReload_->stop();
   qmlDialogs_.dismissAll();
   closeConsentPage();
   toast_.clear();

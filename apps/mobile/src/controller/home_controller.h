@@ -32,6 +32,8 @@
 
 #include "net/account_client.h"
 #include "controller/device_list_model.h"
+#include "controller/device_search_model.h"
+#include "controller/periodic_reload.h"
 #include "ui/dialogs.h"
 #include "devices/mesh_device.h"
 #include "core/native_channel.h"
@@ -56,6 +58,7 @@ struct Timings {
   std::chrono::milliseconds deepLinkGrace{400};   // a link that arrives during start-up
   std::chrono::milliseconds statusRetry{250};     // vpnStatus() while no native handler answers
   std::chrono::milliseconds toastVisible{4000};   // how long one transient message stays
+  std::chrono::milliseconds deviceReload{30000};  // the quiet device-list reload while shown
 };
 
 inline constexpr const char kVpnChannel[] = "com.tarnel.mobile/vpn";
@@ -220,6 +223,7 @@ class MeshHomePageState : public QObject {
   QCoro::Task<Json> updateSessions(std::function<void(Json&)> change, bool deleteWhenEmpty = false);
   QCoro::Task<> saveActiveAccountToPrefs(QString email);
   virtual QCoro::Task<> initializeAccount();
+  QCoro::Task<> runGateStep(QString field, QString missing, std::function<QCoro::Task<>()> step);
   QCoro::Task<> requestOTP();
   QCoro::Task<> verifyOTP();
   QCoro::Task<> acceptAccountSession(AccountSessionBundle bundle);
@@ -257,13 +261,23 @@ class MeshHomePageState : public QObject {
   Q_PROPERTY(QString deviceNameShown READ deviceNameShown NOTIFY changed)
   Q_PROPERTY(QString effectiveSSHUser READ effectiveSSHUser NOTIFY changed)
   DeviceListModel* visibleDeviceModel();
+  // The same rows with the tab's device search applied.
+  Q_PROPERTY(tarnel::DeviceSearchModel* deviceSearch READ deviceSearch CONSTANT)
+  DeviceSearchModel* deviceSearch();
   QVariantMap sshTargetMap() const;
   // The tab's copy and rename actions, started without waiting.
   Q_INVOKABLE void copyMeshIP();
   Q_INVOKABLE void copySSHUser();
   Q_INVOKABLE void copySSHPort();
   Q_INVOKABLE void copyTargetHost();
+  // The SSH command of the SSH target, when it offers one (the keyboard's copy).
+  Q_INVOKABLE void copyTargetSSH();
   Q_INVOKABLE void renameThisDeviceNow();
+  // Whether the window can be seen (shown, not minimised): the device list is reloaded
+  // quietly every timings().deviceReload while it is, and never while it is not.
+  Q_PROPERTY(bool windowShown READ windowShown WRITE setWindowShown NOTIFY windowShownChanged)
+  bool windowShown() const { return windowShown_; }
+  void setWindowShown(bool shown);
 
   // ---- VPN tab (home_controller_vpntab.cpp) ---------------------------------------------------
   // What the VPN tab shows, decided here; the tab only lays it out. Tones name a colour of
@@ -381,6 +395,8 @@ class MeshHomePageState : public QObject {
  signals:
   // "Rebuild the screen": every property notifies through it.
   void changed();
+  // The window was shown or hidden; nothing on the screen follows from it.
+  void windowShownChanged();
   // The consent review page was closed (by its buttons or by the screen going away).
   void consentPageClosed();
 
@@ -447,7 +463,8 @@ class MeshHomePageState : public QObject {
   // "com.tarnel.mobile/vpn"; without a messenger every call finds no native handler.
   QCoro::Task<channels::EncodableValue> callNative(QString method,
                                                    channels::EncodableValue arguments = {});
-  void applyStatus(const std::optional<channels::EncodableMap>& status);
+  // Whether any field changed.
+  bool applyStatus(const std::optional<channels::EncodableMap>& status);
   void closeConsentPage();
   bool consentPageOpen_ = false;
   bool consentPageAccepted_ = false;
@@ -462,6 +479,11 @@ class MeshHomePageState : public QObject {
 
   // ---- Devices concern's private members (home_controller_devices.cpp) ----------------------
   DeviceListModel* visibleDeviceModel_ = nullptr;  // made on first use, owned as a child
+  DeviceSearchModel* deviceSearch_ = nullptr;        // likewise
+  // Made when the screen is attached, with the timings of that moment.
+  void startDeviceReload();
+  std::unique_ptr<PeriodicReload> deviceReload_;
+  bool windowShown_ = false;
 };
 
 }  // namespace tarnel

@@ -161,10 +161,12 @@ QCoro::Task<> MeshHomePageState::initializeAccount() {
 
 // ---- Sign-in ------------------------------------------------------------------------------------
 
-QCoro::Task<> MeshHomePageState::requestOTP() {
-  const QString email = emailController_->text().trimmed();
-  if (email.isEmpty()) {
-    accountError_ = L::t(QStringLiteral("Email is required"));
+// One step of the gate: an empty field is its own error; otherwise the gate is busy while the
+// step runs, and a failure of the step is the gate's error.
+QCoro::Task<> MeshHomePageState::runGateStep(QString field, QString missing,
+                                             std::function<QCoro::Task<>()> step) {
+  if (field.isEmpty()) {
+    accountError_ = missing;
     rebuild();
     co_return;
   }
@@ -172,11 +174,7 @@ QCoro::Task<> MeshHomePageState::requestOTP() {
   accountError_.clear();
   rebuild();
   try {
-    co_await accountApi().requestOTP(email);
-    if (mounted_) {
-      otpSent_ = true;
-      rebuild();
-    }
+    co_await step();
   } catch (...) {
     if (mounted_) {
       accountError_ = humanError(std::current_exception());
@@ -189,31 +187,27 @@ QCoro::Task<> MeshHomePageState::requestOTP() {
   }
 }
 
+QCoro::Task<> MeshHomePageState::requestOTP() {
+  const QString email = emailController_->text().trimmed();
+  std::function<QCoro::Task<>()> step = [this, email]() -> QCoro::Task<> {
+    co_await accountApi().requestOTP(email);
+    if (mounted_) {
+      otpSent_ = true;
+      rebuild();
+    }
+  };
+  co_await runGateStep(email, L::t(QStringLiteral("Email is required")), std::move(step));
+}
+
 QCoro::Task<> MeshHomePageState::verifyOTP() {
   const QString email = emailController_->text().trimmed();
   const QString code = otpController_->text().trimmed();
-  if (code.isEmpty()) {
-    accountError_ = L::t(QStringLiteral("Code is required"));
-    rebuild();
-    co_return;
-  }
-  accountBusy_ = true;
-  accountError_.clear();
-  rebuild();
-  try {
+  std::function<QCoro::Task<>()> step = [this, email, code]() -> QCoro::Task<> {
     AccountSessionBundle bundle =
         co_await accountApi().verifyOTP(email, code, displayNameController_->text().trimmed());
     co_await acceptAccountSession(std::move(bundle));
-  } catch (...) {
-    if (mounted_) {
-      accountError_ = humanError(std::current_exception());
-      rebuild();
-    }
-  }
-  if (mounted_) {
-    accountBusy_ = false;
-    rebuild();
-  }
+  };
+  co_await runGateStep(code, L::t(QStringLiteral("Code is required")), std::move(step));
 }
 
 QCoro::Task<> MeshHomePageState::acceptAccountSession(AccountSessionBundle bundle) {

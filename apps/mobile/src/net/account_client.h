@@ -3,13 +3,16 @@
 
 #include <QCoroTask>
 #include <QString>
-#include <nlohmann/json.hpp>
+#include <functional>
 #include <optional>
 #include <vector>
 
+#include "net/http_response_reader.h"
+#include "net/json_reading.h"
+
 namespace tarnel {
 
-using Json = nlohmann::ordered_json;
+struct HttpRequest;
 
 struct AccountProfile {
   QString id;
@@ -43,7 +46,11 @@ struct AccountSessionBundle {
 // inválida": sessions are stored under that id.
 class AccountApiClient {
  public:
-  AccountApiClient(QString baseUrl, QString tlsPin);
+  // Carries one exchange to the service, given the trimmed pin setting. Without one, each
+  // request gets a fresh pinned HTTPS client; tests and fuzzers put a stand-in here.
+  using Transport = std::function<QCoro::Task<HttpResponse>(HttpRequest request, QString pins)>;
+
+  AccountApiClient(QString baseUrl, QString tlsPin, Transport transport = {});
 
   // Whether a token can be sent as a bearer token at all: one with a control character makes
   // every request fail before it leaves.
@@ -71,6 +78,7 @@ class AccountApiClient {
 
   QString baseUrl_;
   QString tlsPin_;
+  Transport transport_;
 };
 
 namespace detail {

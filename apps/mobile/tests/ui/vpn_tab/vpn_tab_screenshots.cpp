@@ -3,6 +3,7 @@
 #include <QGuiApplication>
 #include <functional>
 
+#include "support/home_window.h"
 #include "support/screenshot_run.h"
 #include "vpn_tab_fixture.h"
 
@@ -30,17 +31,35 @@ struct Scene {
   bool scrolled;  // the list scrolled to its end, to show the device rows
   double textScale;
   std::function<void(MeshHomePageState&)> set;
+  std::function<void(MeshHomePageState&)> act = {};  // once the tab is drawn
 };
 
+void connected(MeshHomePageState& s) {
+  TestPeer::vpnConnected(s) = true;
+  TestPeer::tunnelReady(s) = true;
+  TestPeer::meshIP(s) = QStringLiteral("100.64.0.2");
+  TestPeer::statusText(s) = QStringLiteral("Conectado");
+  TestPeer::devices(s) = network();
+}
+
 const Scene kScenes[] = {
-    {"vpn-tab-connected", false, 1.0,
+    {"vpn-tab-connected", false, 1.0, connected},
+    // The longest mesh address as the SSH host, at a large text scale: shown whole.
+    {"vpn-tab-long-address", false, 1.3,
      [](MeshHomePageState& s) {
-       TestPeer::vpnConnected(s) = true;
-       TestPeer::tunnelReady(s) = true;
-       TestPeer::meshIP(s) = QStringLiteral("100.64.0.2");
-       TestPeer::statusText(s) = QStringLiteral("Conectado");
-       TestPeer::devices(s) = network();
+       connected(s);
+       TestPeer::devices(s).prepend(device("n0", "render-server", "100.127.254.253", true, "linux", "Debian 12"));
      }},
+    // A transient message after copying the port.
+    {"vpn-tab-message", false, 1.0, connected,
+     [](MeshHomePageState& s) { s.copySSHPort(); }},
+    // The confirmation before a device is removed.
+    {"dialog-remove-device", true, 1.0,
+     [](MeshHomePageState& s) {
+       connected(s);
+       TestPeer::sessionToken(s) = QStringLiteral("token");
+     },
+     [](MeshHomePageState& s) { s.visibleDeviceModel()->remove(s.visibleDeviceModel()->rowCount() - 1); }},
     {"vpn-tab-devices", true, 1.0,
      [](MeshHomePageState& s) {
        TestPeer::vpnConnected(s) = true;
@@ -66,42 +85,13 @@ const Scene kScenes[] = {
 };
 
 // The whole home screen, signed in, on the VPN tab.
-class HomeScreen {
- public:
-  explicit HomeScreen(QSize size) {
-    engine_.addImportPath(QStringLiteral("qrc:/qt/qml"));
-    window_ = std::make_unique<QQuickWindow>();
-    window_->resize(size);
-    QQmlComponent component(&engine_, QUrl(QStringLiteral("qrc:/qt/qml/Tarnel/Mobile/qml/shell/TarnelMobileApp.qml")));
-    root_.reset(qobject_cast<QQuickItem*>(component.beginCreate(engine_.rootContext())));
-    if (!root_) qFatal("%s", qPrintable(component.errorString()));
-    root_->setParentItem(window_->contentItem());
-    component.completeCreate();
-    window_->show();
-    if (!QTest::qWaitForWindowExposed(window_.get())) qFatal("window not exposed");
-    QTest::qWait(50);  // start-up settles: nothing stored, no native side
-    state_ = test::findItem(root_.get(), QStringLiteral("meshHomePage"))
-                 ->property("homeState").value<MeshHomePageState*>();
-    TestPeer::loading(*state_) = false;
-    TestPeer::account(*state_) = AccountProfile{QStringLiteral("acc-1"), QStringLiteral("ana@example.com"),
-                                                QStringLiteral("Ana")};
-    TestPeer::tabIndex(*state_) = 0;
-    TestPeer::showTab(*state_);
-  }
-  ~HomeScreen() {
-    root_.reset();
-    window_.reset();
-  }
-  MeshHomePageState& state() { return *state_; }
-  QQuickWindow* window() { return window_.get(); }
-  QQuickItem* item(const QString& name) { return test::findItem(root_.get(), name); }
-
- private:
-  QQmlEngine engine_;
-  std::unique_ptr<QQuickWindow> window_;
-  std::unique_ptr<QQuickItem> root_;
-  MeshHomePageState* state_ = nullptr;
-};
+void showSignedIn(MeshHomePageState& s) {
+  TestPeer::loading(s) = false;
+  TestPeer::account(s) = AccountProfile{QStringLiteral("acc-1"), QStringLiteral("ana@example.com"),
+                                        QStringLiteral("Ana")};
+  TestPeer::tabIndex(s) = 0;
+  TestPeer::showTab(s);
+}
 
 }  // namespace
 
@@ -111,10 +101,12 @@ int main(int argc, char** argv) {
   return test::runScreenshots(argc, argv, "vpn_tab_screenshots", [&](QSize size, bool dark) {
     for (const Scene& scene : kScenes) {
       Theme::instance()->setTextScale(scene.textScale);
-      HomeScreen home(size);
+      test::HomeWindow home(size);
+      showSignedIn(home.state());
       scene.set(home.state());
       home.state().rebuild();
       QTest::qWait(100);
+      if (scene.act) scene.act(home.state());
       if (scene.scrolled) {
         QQuickItem* list = home.item(QStringLiteral("deviceList"));
         QMetaObject::invokeMethod(list, "positionViewAtEnd");

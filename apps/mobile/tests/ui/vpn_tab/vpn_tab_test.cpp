@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 #include <QtTest>
 
+#include "support/ui_setup.h"
 #include "vpn_tab_fixture.h"
 
 using namespace tarnel;
@@ -38,10 +39,9 @@ class VpnTabTest : public QObject {
   Q_OBJECT
 
  private slots:
-  void initTestCase() { QQuickWindow::setSceneGraphBackend(QStringLiteral("software")); }
+  void initTestCase() { test::useSoftwareRenderer(); }
   void init() {
-    L::setLang(AppLang::es);
-    QmlTexts::instance()->sync();
+    test::resetTexts();
     Theme::instance()->setBlendDuration(0);
     Theme::instance()->setDark(true, false);
     Theme::instance()->setTextScale(1.0);
@@ -242,6 +242,45 @@ class VpnTabTest : public QObject {
     QCOMPARE(state_->toast()->message(), QStringLiteral("Copiado: IP"));
   }
 
+  void theListKeepsItsPlaceWhenDevicesComeAndGo() {
+    QList<MeshDevice> devices;
+    for (int i = 0; i < 300; ++i)
+      devices << device(QStringLiteral("d%1").arg(i), QStringLiteral("device %1").arg(i),
+                        QStringLiteral("100.64.%1.%2").arg(i / 200 + 1).arg(i % 200 + 1));
+    TestPeer::devices(*state_) = devices;
+    VpnTabWindow tab(*state_, {760, 900});
+    QQuickItem* list = tab.item("deviceList");
+    list->setProperty("contentY", list->property("contentY").toReal() + 4000);
+    tab.settle();
+    // The row in the middle of the view, and the focus on its copy button.
+    const QPointF middle(list->width() / 2, list->height() / 2);
+    auto rowAt = [&] {
+      QQuickItem* content = list->property("contentItem").value<QQuickItem*>();
+      return content->childAt(content->mapFromItem(list, middle).x(), content->mapFromItem(list, middle).y());
+    };
+    QQuickItem* row = rowAt();
+    QVERIFY(row);
+    const QString name = row->property("name").toString();
+    const qreal y = row->mapToItem(list, QPointF()).y();
+    QQuickItem* button = test::findItem(row, QStringLiteral("copyIpButton"));
+    button->forceActiveFocus();
+    QVERIFY(button->hasActiveFocus());
+
+    const int shownIndex = row->property("index").toInt();
+    devices.removeAt(3);                                    // one above the view
+    devices.removeAt(shownIndex + 40);                      // one below it
+    devices.insert(5, device("new", "new device", "100.65.0.1"));  // one added above
+    devices[shownIndex - 20] = device(devices[shownIndex - 20].id(), "renamed", devices[shownIndex - 20].ip());
+    TestPeer::devices(*state_) = devices;
+    tab.rebuild();
+
+    QCOMPARE(rowAt(), row);  // the same delegate, not a new one
+    QCOMPARE(row->property("name").toString(), name);
+    QCOMPARE(row->mapToItem(list, QPointF()).y(), y);
+    QVERIFY(button->hasActiveFocus());
+    QCOMPARE(list->property("count").toInt(), 299);
+  }
+
   void noDevicesNoServer() {
     VpnTabWindow tab(*state_);
     QCOMPARE(text(tab.item("deviceCount")), QStringLiteral("0"));
@@ -280,6 +319,49 @@ class VpnTabTest : public QObject {
     QTEST(test::findItem(tab.item("thisDevicePill"), "pillValue")->property("maximumLineCount").toInt(), "pillValueLines");
     QTEST(tab.inRow(0, "deviceName")->property("maximumLineCount").toInt(), "nameLines");
     QTEST(tab.item("sshCaption")->property("maximumLineCount").toInt(), "nameLines");
+  }
+
+  // The SSH host whole at every width from 400 and text scale to 1.3: an IPv4 address on one
+  // line, the longest IPv6 text on at most two; the pill row wraps instead, evenly.
+  void sshHostShownWhole_data() {
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<double>("scale");
+    for (const char* host : {"100.98.143.207", "100.127.254.253", "fd7a:115c:a1e0:ab12:4843:cd96:6258:b240"}) {
+      for (const int width : {400, 560, 760}) {
+        for (const double scale : {1.0, 1.15, 1.3}) {
+          QTest::addRow("%s, %d, %.2f", host, width, scale) << QString::fromLatin1(host) << width << scale;
+        }
+      }
+    }
+  }
+  void sshHostShownWhole() {
+    QFETCH(QString, host);
+    QFETCH(int, width);
+    QFETCH(double, scale);
+    Theme::instance()->setTextScale(scale);
+    const bool ipv6 = host.contains(QLatin1Char(':'));
+    // Only mesh IPv4 addresses can be SSH targets; the pill is given the IPv6 text directly.
+    TestPeer::devices(*state_) = {device(QStringLiteral("n1"), QStringLiteral("server"),
+                                         ipv6 ? QStringLiteral("100.70.1.5") : host)};
+    VpnTabWindow tab(*state_, {width, 1400});
+    QQuickItem* pill = tab.item("sshHostPill");
+    if (ipv6) {
+      QVERIFY(pill->setProperty("value", host));
+      tab.settle();
+    }
+    QQuickItem* value = test::findItem(pill, "pillValue");
+    QCOMPARE(text(value), host);
+    QVERIFY2(!value->property("truncated").toBool(), "the address is cut");
+    QVERIFY(value->property("lineCount").toInt() <= (ipv6 ? 2 : 1));
+    QQuickItem* row = tab.item("sshPills");
+    QVERIFY(pill->x() + pill->width() <= row->width() + 0.5);
+    // Pills that share a line are of one height.
+    for (const char* other : {"sshUserPill", "sshPortPill"}) {
+      QQuickItem* o = tab.item(other);
+      if (o->y() == pill->y()) QCOMPARE(o->height(), pill->height());
+    }
+    QCOMPARE(tab.item("sshUserPill")->height(), tab.item("sshPortPill")->height());
   }
 
   void keyboard() {
