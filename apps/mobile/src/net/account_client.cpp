@@ -57,7 +57,12 @@ AccountProfile identifiedProfile(const Json& object) {
   return AccountProfile::fromJson(object);
 }
 
+// The node's own path. Ids that are not one node's segment ("", "." and "..", which percent-
+// encoding leaves alone and which servers and proxies may resolve to the collection or the
+// account itself) are refused before anything is sent.
 QString nodePath(const QString& nodeId) {
+  if (nodeId.isEmpty() || nodeId == QLatin1String(".") || nodeId == QLatin1String(".."))
+    throw FormatException(L::t(QStringLiteral("Identificador de dispositivo no válido")));
   return QStringLiteral("/api/v1/account/nodes/") + detail::encodeUriComponent(nodeId);
 }
 
