@@ -1,9 +1,9 @@
 // The VPN tab with 10,000 devices against the same tab with 10: the time from a rebuild of the
 // controller to the next frame on screen (after a status change, after a new device list, and
 // with the list scrolled down after one device added, removed or renamed), whether the list
-// kept its place through those, the first load of the rows, and the time per frame while the
-// device list scrolls. The platform's update timer is off (QT_QPA_UPDATE_IDLE_TIME=0), so that
-// a frame is drawn as soon as it is asked for.
+// kept its place through those, the first load of the rows, the time per frame while the
+// device list scrolls, and the cost of a keystroke in the device search. The platform's update
+// timer is off (QT_QPA_UPDATE_IDLE_TIME=0), so that a frame is drawn as soon as it is asked for.
 //   tarnel-bench-vpn-tab [FRAMES] [software|opengl]
 // (default 200 scroll frames, 40 rebuilds, software renderer headless; opengl needs a display)
 #include <QElapsedTimer>
@@ -16,24 +16,12 @@
 #include <vector>
 
 #include "controller/device_list_model.h"
+#include "support/generated_network.h"
 #include "vpn_tab_fixture.h"
 
 using namespace tarnel;
 
 namespace {
-
-QList<MeshDevice> devices(int count) {
-  static const char* const systems[] = {"linux", "macOS", "iOS", "windows", "android"};
-  QList<MeshDevice> list;
-  list.reserve(count);
-  for (int i = 0; i < count; ++i) {
-    list.append(MeshDevice(QStringLiteral("n%1").arg(i), QStringLiteral("device-%1").arg(i),
-                           QStringLiteral("100.%1.%2.%3").arg(64 + i / 65536 % 64).arg(i / 256 % 256).arg(i % 256),
-                           QStringLiteral("device-%1.mesh.internal").arg(i), i % 3 != 0, i % 4 == 0,
-                           QString::fromLatin1(systems[i % 5]), QStringLiteral("1.0"), currentInstant()));
-  }
-  return list;
-}
 
 struct Stats {
   double median = 0, p95 = 0;
@@ -81,7 +69,7 @@ Result measure(int count, int frames, int rebuilds) {
   MeshHomePageState state;
   TestPeer::showTab(state);
   TestPeer::meshIP(state) = QStringLiteral("100.64.0.1");
-  QList<MeshDevice> network = devices(count);
+  QList<MeshDevice> network = test::generatedNetwork(count);
   TestPeer::devices(state) = network;
   test::VpnTabWindow tab(state, {1100, 760});
   QQuickWindow* window = tab.window();
@@ -171,6 +159,39 @@ Result measure(int count, int frames, int rebuilds) {
   return result;
 }
 
+// Typing into the device search a letter at a time, then erasing it again. Per keystroke: the
+// filtering (from the key to the query set and the rows filtered, as the list sees them) and
+// the time until the next frame shows the result.
+struct Typing {
+  Stats filter, frame;
+};
+
+Typing measureTyping(int count) {
+  MeshHomePageState state;
+  TestPeer::showTab(state);
+  TestPeer::devices(state) = test::generatedNetwork(count);
+  test::VpnTabWindow tab(state, {1100, 760});
+  QQuickWindow* window = tab.window();
+  tab.settle(200);
+  tab.item(QStringLiteral("deviceSearchField"))->forceActiveFocus();
+
+  std::vector<double> filter, frame;
+  const auto keystroke = [&](auto press) {
+    QElapsedTimer timer;
+    frame.push_back(untilNextFrame(window, [&] {
+      timer.start();
+      press();
+      filter.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
+    }));
+  };
+  // A name narrowed to one device, an address to 16, a system that a fifth of them run.
+  for (const char* query : {"device-4242", "100.64.39.", "windows"}) {
+    for (const char* c = query; *c != 0; ++c) keystroke([&] { QTest::keyClick(window, *c); });
+    for (const char* c = query; *c != 0; ++c) keystroke([&] { QTest::keyClick(window, Qt::Key_Backspace); });
+  }
+  return {stats(filter), stats(frame)};
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -206,5 +227,10 @@ int main(int argc, char** argv) {
       Stats{large.firstLoadToFrame, large.firstLoadToFrame});
   std::printf("  the list kept its place through the changes: %s (10 devices), %s (10,000 devices)\n",
               small.keptPlace ? "yes" : "no", large.keptPlace ? "yes" : "no");
+  const Typing smallTyping = measureTyping(10);
+  const Typing largeTyping = measureTyping(10000);
+  row("search keystroke, filtering", smallTyping.filter, largeTyping.filter);
+  row("search keystroke, to frame", smallTyping.frame, largeTyping.frame);
+  std::printf("  (the filtering of 10,000 devices should take at most 5 ms a keystroke)\n");
   return 0;
 }

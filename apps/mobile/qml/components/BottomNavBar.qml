@@ -8,7 +8,7 @@ import Tarnel.Mobile
 Rectangle {
     id: root
 
-    // [{ label, icon, objectName }]
+    // [{ label, icon, objectName, toolTip }]
     property var destinations: []
     property int currentIndex: 0
     signal selected(int index)
@@ -29,6 +29,7 @@ Rectangle {
                 objectName: modelData.objectName || ""
                 text: modelData.label
                 iconName: modelData.icon
+                toolTip: modelData.toolTip || ""
                 checked: index === root.currentIndex
                 labelSize: 10
                 Layout.fillWidth: true

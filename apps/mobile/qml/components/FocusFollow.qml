@@ -6,16 +6,17 @@ QtObject {
     required property Flickable flickable
     readonly property Item focused: flickable.Window.activeFocusItem
 
-    onFocusedChanged: {
-        // Controls only: a list gives its current row focus without the keyboard.
-        if (!focused || !focused.activeFocusOnTab)
-            return;
+    // Controls only: a list gives its current row focus without the keyboard.
+    onFocusedChanged: if (focused && focused.activeFocusOnTab) reveal(focused)
+
+    // Scrolls the least that shows `item`, when it is part of the flickable's content.
+    function reveal(item) {
         let inside = false;
-        for (let p = focused; p && !inside; p = p.parent)
+        for (let p = item; p && !inside; p = p.parent)
             inside = p === flickable.contentItem;
         if (!inside)
             return;
-        const r = focused.mapToItem(flickable.contentItem, 0, 0, focused.width, focused.height);
+        const r = item.mapToItem(flickable.contentItem, 0, 0, item.width, item.height);
         const margin = 8;
         const minY = flickable.originY;
         const maxY = minY + Math.max(0, flickable.contentHeight - flickable.height);

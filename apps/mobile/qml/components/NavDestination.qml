@@ -1,6 +1,6 @@
 // One destination of the navigation rail or the bottom bar: icon over label, marked when
-// selected. A tab button, so that screen readers announce a page tab, selected when it is
-// the current one; their Press selects it.
+// selected, with an optional tooltip. A tab button, so that screen readers announce a page tab,
+// selected when it is the current one; their Press selects it.
 import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
@@ -14,6 +14,7 @@ TabButton {
     property color unselectedColor: Theme.tono.muted
     property real labelSize: 12
     property bool pill: false  // the rail marks the selection with a pill behind the icon
+    property string toolTip
 
     readonly property color _ink: checked ? selectedColor : unselectedColor
     // The width that shows the label on one line, whatever width the destination is given.
@@ -26,6 +27,10 @@ TabButton {
     checkable: false
     Accessible.name: text
     Accessible.onPressAction: clicked()
+    Accessible.description: toolTip
+    ToolTip.visible: toolTip !== "" && (hovered || visualFocus)
+    ToolTip.text: toolTip
+    ToolTip.delay: 500
     Keys.onReturnPressed: clicked()
     Keys.onEnterPressed: clicked()
 

@@ -8,7 +8,7 @@ import Tarnel.Mobile
 Rectangle {
     id: root
 
-    // [{ label, icon, objectName }]
+    // [{ label, icon, objectName, toolTip }]
     property var destinations: []
     property int currentIndex: 0
     signal selected(int index)
@@ -43,6 +43,7 @@ Rectangle {
                 objectName: modelData.objectName || ""
                 text: modelData.label
                 iconName: modelData.icon
+                toolTip: modelData.toolTip || ""
                 checked: index === root.currentIndex
                 pill: true
                 selectedColor: Theme.superficies.accent

@@ -1,5 +1,7 @@
 // The main screen: title bar, the three tabs in a rail (wider than 600) or a bottom bar (600
-// and narrower), and the selected tab's content, at most 760 wide and centred.
+// and narrower), and the selected tab's content, at most 760 wide and centred. The keyboard
+// shortcuts of this screen live here (Shortcuts): refresh, the tabs, finding a device and
+// copying the SSH command.
 //
 // Each tab is a file of its own (vpn/VpnTab.qml, accounts/AccountsTab.qml,
 // settings/SettingsTab.qml) with a `homeState` property, which the shell sets when it loads
@@ -15,9 +17,12 @@ Item {
 
     readonly property bool wide: width > 600
     readonly property var destinations: [
-        { label: "VPN", icon: "vpn_lock", objectName: "tabVpn" },
-        { label: L.t("Cuentas"), icon: "people", objectName: "tabAccounts" },
-        { label: L.t("Ajustes"), icon: "settings", objectName: "tabSettings" }
+        { label: "VPN", icon: "vpn_lock", objectName: "tabVpn",
+          toolTip: Shortcuts.hint("VPN", [Shortcuts.tabs[0]]) },
+        { label: L.t("Cuentas"), icon: "people", objectName: "tabAccounts",
+          toolTip: Shortcuts.hint(L.t("Cuentas"), [Shortcuts.tabs[1]]) },
+        { label: L.t("Ajustes"), icon: "settings", objectName: "tabSettings",
+          toolTip: Shortcuts.hint(L.t("Ajustes"), [Shortcuts.tabs[2]]) }
     ]
     readonly property var tabFiles: ["../vpn/VpnTab.qml", "../accounts/AccountsTab.qml", "../settings/SettingsTab.qml"]
     readonly property int shownTab: homeState.shownTab
@@ -29,6 +34,37 @@ Item {
     }
     onShownTabChanged: loadTab()
     Component.onCompleted: loadTab()
+
+    Shortcut {
+        objectName: "refreshShortcut"
+        sequences: Shortcuts.refresh
+        // Like the title bar's button: not while an action runs.
+        enabled: !root.homeState.busy
+        onActivated: root.homeState.refreshNow()
+    }
+    Shortcut {
+        sequence: Shortcuts.tabs[0]
+        onActivated: root.homeState.tabIndex = 0
+    }
+    Shortcut {
+        sequence: Shortcuts.tabs[1]
+        onActivated: root.homeState.tabIndex = 1
+    }
+    Shortcut {
+        sequence: Shortcuts.tabs[2]
+        onActivated: root.homeState.tabIndex = 2
+    }
+    Shortcut {
+        sequence: Shortcuts.find
+        onActivated: {
+            root.homeState.tabIndex = 0;
+            tabLoader.item.findDevice();
+        }
+    }
+    Shortcut {
+        sequence: Shortcuts.copySsh
+        onActivated: root.homeState.copyTargetSSH()
+    }
 
     TitleBar {
         id: titleBar

@@ -13,4 +13,10 @@ Rectangle {
         anchors.fill: parent
         focus: true
     }
+
+    // Ctrl+Q closes the window on every screen.
+    Shortcut {
+        sequence: Shortcuts.close
+        onActivated: Shortcuts.closeWindow(app.Window.window)
+    }
 }

@@ -44,7 +44,9 @@ Rectangle {
         anchors.rightMargin: 4
         anchors.verticalCenter: parent.verticalCenter
         iconName: "refresh"
-        toolTip: L.t("Actualizar")
+        toolTip: Shortcuts.hint(L.t("Actualizar"), Shortcuts.refresh)
+        Accessible.name: L.t("Actualizar")
+        Accessible.description: toolTip
         enabled: !root.homeState.busy
         tint: root.homeState.tunnelReady ? Theme.tono.success : "transparent"
         onClicked: root.homeState.refreshNow()

@@ -1,8 +1,11 @@
 // One row of the device list: avatar, name over subtitle, copy-IP and copy-SSH buttons (shown
 // disabled when the row offers no such action) and, only when offered, a remove button.
 // Screen readers find the row as one item named by the device's name, subtitle (address and
-// system) and online state; its buttons are inside it.
+// system) and online state; its buttons are inside it. While the list is searched, the name
+// and subtitle show the matches marked; the last-seen time is the row's tooltip and its
+// accessible description.
 import QtQuick
+import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Tarnel.Mobile
 
@@ -16,6 +19,15 @@ Item {
     property bool canCopyIp: false
     property bool sshEnabled: false
     property bool canRemove: false
+    // The name and subtitle escaped with the matches in <b>, or empty to show them plainly.
+    property string nameMarkup
+    property string subtitleMarkup
+    property string lastSeen
+
+    // Bold alone would not show in the bold name: matches are underlined too.
+    function _marked(markup) {
+        return markup.replace(/<b>/g, "<b><u>").replace(/<\/b>/g, "</u></b>");
+    }
 
     signal copyIp()
     signal copySsh()
@@ -25,6 +37,7 @@ Item {
     Accessible.role: Accessible.ListItem
     Accessible.name: [name, subtitle, online ? L.t("en línea") : L.t("desconectado")]
                      .filter(part => part !== "").join(", ")
+    Accessible.description: lastSeen
 
     RowLayout {
         id: row
@@ -41,9 +54,18 @@ Item {
         ColumnLayout {
             spacing: 2
             Layout.fillWidth: true
+            HoverHandler { id: textHover }
+            ToolTip {
+                objectName: "lastSeenToolTip"
+                visible: textHover.hovered && root.lastSeen !== ""
+                text: root.lastSeen
+                delay: 500
+            }
+            // Names and addresses come from the network: never read as markup of their own.
             AppText {
                 objectName: "deviceName"
-                text: root.name
+                text: root.nameMarkup !== "" ? root._marked(root.nameMarkup) : root.name
+                textFormat: root.nameMarkup !== "" ? Text.StyledText : Text.PlainText
                 font.weight: Font.Bold
                 lineasBase: 1
                 lineasMaximo: 2
@@ -52,7 +74,8 @@ Item {
             }
             AppText {
                 objectName: "deviceSubtitle"
-                text: root.subtitle
+                text: root.subtitleMarkup !== "" ? root._marked(root.subtitleMarkup) : root.subtitle
+                textFormat: root.subtitleMarkup !== "" ? Text.StyledText : Text.PlainText
                 textStyle: AppText.BodySmall
                 color: Theme.tono.muted
                 lineasBase: 1

@@ -15,6 +15,20 @@ FocusScope {
     readonly property var target: homeState.sshTarget
     readonly property var mainAction: homeState.mainButton
     readonly property real margin: 16
+    readonly property DeviceSearchModel search: homeState.deviceSearch
+    // The search field shows for a long list, and for any list once asked for (Ctrl+F) or
+    // while it filters.
+    property bool searchAsked: false
+    readonly property bool searchShown: search.total > 8 || searchAsked || search.filtering
+
+    // Ctrl+F: shows the search field, scrolls it into view and puts the keyboard in it.
+    function findDevice() {
+        searchAsked = true;
+        const field = list.headerItem.searchField;
+        field.forceActiveFocus(Qt.ShortcutFocusReason);
+        field.selectAll();
+        list.focusFollow.reveal(field);  // also when it had the keyboard already
+    }
 
     ListView {
         id: list
@@ -25,7 +39,10 @@ FocusScope {
         reuseItems: true
         boundsBehavior: Flickable.StopAtBounds
         keyNavigationEnabled: false
-        model: root.homeState.visibleDeviceModel
+        // No current row: the view gives its current row the focus, which would take the
+        // keyboard from the search field as the rows change under it.
+        currentIndex: -1
+        model: root.search
 
         // A header that grows or shrinks (a card appears, a status line wraps) keeps a view
         // that was at its top at the top, instead of shifting the content under the user.
@@ -36,6 +53,7 @@ FocusScope {
         property FocusFollow focusFollow: FocusFollow { flickable: list }
 
         header: ColumnLayout {
+            readonly property Item searchField: searchField
             width: list.width
             spacing: 12
 
@@ -232,9 +250,18 @@ FocusScope {
                     Layout.fillWidth: true
                     Accessible.role: Accessible.StaticText
                     Accessible.name: text
+                    Accessible.description: root.target.enabled ? sshHint.text : ""
                     FocusRing {
                         shownFor: parent.activeFocus
                         radius: 4
+                    }
+                    HoverHandler { id: sshHover }
+                    ToolTip {
+                        id: sshHint
+                        objectName: "sshCommandToolTip"
+                        visible: root.target.enabled && (sshHover.hovered || parent.activeFocus)
+                        text: Shortcuts.hint(L.t("Copiar SSH"), [Shortcuts.copySsh])
+                        delay: 500
                     }
                 }
                 AppText {
@@ -261,7 +288,7 @@ FocusScope {
                 Layout.fillWidth: true
                 Layout.leftMargin: root.margin
                 Layout.rightMargin: root.margin
-                implicitHeight: devicesTitle.implicitHeight + 32
+                implicitHeight: devicesTop.implicitHeight + 32
                 radius: 14
                 color: Theme.superficies.surface
                 Rectangle {
@@ -271,28 +298,74 @@ FocusScope {
                     height: parent.radius
                     color: parent.color
                 }
-                RowLayout {
-                    id: devicesTitle
+                ColumnLayout {
+                    id: devicesTop
                     anchors.left: parent.left
                     anchors.right: parent.right
                     anchors.verticalCenter: parent.verticalCenter
                     anchors.leftMargin: 16
                     anchors.rightMargin: 16
-                    spacing: 10
-                    Icon { name: "devices"; size: 20; color: Theme.tono.muted }
-                    AppText {
-                        text: L.t("Dispositivos")
-                        textStyle: AppText.TitleMedium
+                    spacing: 12
+                    RowLayout {
+                        spacing: 10
                         Layout.fillWidth: true
-                        Accessible.role: Accessible.Heading
-                        Accessible.name: text
+                        Icon { name: "devices"; size: 20; color: Theme.tono.muted }
+                        AppText {
+                            text: L.t("Dispositivos")
+                            textStyle: AppText.TitleMedium
+                            Layout.fillWidth: true
+                            Accessible.role: Accessible.Heading
+                            Accessible.name: text
+                        }
+                        // What a search leaves is said as the user types.
+                        LiveRegion {
+                            objectName: "deviceCountRegion"
+                            spacing: 0
+                            announcement: !root.search.filtering
+                                          ? L.t("Dispositivos") + ": " + root.search.total
+                                          : root.search.count === 0
+                                            ? L.t("Ningún dispositivo coincide.")
+                                            : L.f("Dispositivos: {0} de {1}", [root.search.count, root.search.total])
+                            AppText {
+                                objectName: "deviceCount"
+                                text: root.search.countText
+                                textStyle: AppText.TitleMedium
+                                color: Theme.tono.muted
+                                Accessible.ignored: true
+                            }
+                        }
                     }
-                    AppText {
-                        objectName: "deviceCount"
-                        text: String(list.count)
-                        textStyle: AppText.TitleMedium
-                        color: Theme.tono.muted
-                        Accessible.name: L.t("Dispositivos") + ": " + text
+                    FilledTextField {
+                        id: searchField
+                        objectName: "deviceSearchField"
+                        visible: root.searchShown
+                        label: L.t("Buscar dispositivo")
+                        iconName: "search"
+                        Layout.fillWidth: true
+                        Accessible.role: Accessible.EditableText
+                        Accessible.description: hint.text
+                        // The field and the query stay one: a rebuild leaves both alone.
+                        text: root.search.query
+                        onTextChanged: root.search.query = text
+                        Keys.onEscapePressed: (event) => {
+                            if (text !== "") {
+                                root.search.query = "";
+                            } else if (root.search.total <= 8) {
+                                // Asked for on a short list: put away again.
+                                root.searchAsked = false;
+                                list.forceActiveFocus();
+                            } else {
+                                event.accepted = false;
+                            }
+                        }
+                        ToolTip {
+                            id: hint
+                            objectName: "searchToolTip"
+                            visible: searchHover.hovered && !searchField.activeFocus
+                            text: Shortcuts.hint(L.t("Buscar dispositivo"), [Shortcuts.find])
+                            delay: 500
+                        }
+                        HoverHandler { id: searchHover }
                     }
                 }
             }
@@ -303,6 +376,9 @@ FocusScope {
             required property int index
             required property string name
             required property string subtitle
+            required property string nameMarkup
+            required property string subtitleMarkup
+            required property string lastSeen
             required property string icon
             required property bool online
             required property bool canCopyIp
@@ -324,14 +400,18 @@ FocusScope {
                 anchors.fill: parent
                 name: rowItem.name
                 subtitle: rowItem.subtitle
+                // The matches marked only while filtering; plain text otherwise.
+                nameMarkup: root.search.filtering ? rowItem.nameMarkup : ""
+                subtitleMarkup: root.search.filtering ? rowItem.subtitleMarkup : ""
+                lastSeen: rowItem.lastSeen
                 icon: rowItem.icon
                 online: rowItem.online
                 canCopyIp: rowItem.canCopyIp
                 sshEnabled: rowItem.sshEnabled
                 canRemove: rowItem.canRemove
-                onCopyIp: root.homeState.visibleDeviceModel.copyIp(rowItem.index)
-                onCopySsh: root.homeState.visibleDeviceModel.copySsh(rowItem.index)
-                onRemove: root.homeState.visibleDeviceModel.remove(rowItem.index)
+                onCopyIp: root.search.copyIp(rowItem.index)
+                onCopySsh: root.search.copySsh(rowItem.index)
+                onRemove: root.search.remove(rowItem.index)
             }
         }
 
@@ -363,7 +443,7 @@ FocusScope {
                     anchors.leftMargin: 16
                     anchors.rightMargin: 16
                     anchors.topMargin: 4
-                    text: L.t("Sin dispositivos cargados.")
+                    text: root.search.filtering ? L.t("Ningún dispositivo coincide.") : L.t("Sin dispositivos cargados.")
                     color: Theme.tono.muted
                 }
             }

@@ -7,12 +7,32 @@ namespace tarnel {
 
 DeviceSearchModel::DeviceSearchModel(DeviceListModel* devices, QObject* parent)
     : QSortFilterProxyModel(parent), source_(devices) {
-  // Connected before the filter's own handlers, so that they never search stale rows.
+  // Connected before the filter's own handlers, so that they never search stale rows. A
+  // reload changes a few rows of a long list: only those are folded again.
   const auto stale = [this] { haystacksCurrent_ = false; };
-  connect(devices, &QAbstractItemModel::dataChanged, this, stale);
-  connect(devices, &QAbstractItemModel::rowsInserted, this, stale);
-  connect(devices, &QAbstractItemModel::rowsRemoved, this, stale);
-  connect(devices, &QAbstractItemModel::rowsMoved, this, stale);
+  connect(devices, &QAbstractItemModel::dataChanged, this,
+          [this](const QModelIndex& top, const QModelIndex& bottom) {
+            if (!haystacksCurrent_) return;
+            for (int row = top.row(); row <= bottom.row(); ++row)
+              haystacks_[row] = DeviceSearch::haystack(source_->rows()[row]);
+          });
+  connect(devices, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex&, int first, int last) {
+    if (!haystacksCurrent_) return;
+    for (int row = first; row <= last; ++row)
+      haystacks_.insert(row, DeviceSearch::haystack(source_->rows()[row]));
+  });
+  connect(devices, &QAbstractItemModel::rowsRemoved, this, [this](const QModelIndex&, int first, int last) {
+    if (haystacksCurrent_) haystacks_.remove(first, last - first + 1);
+  });
+  connect(devices, &QAbstractItemModel::rowsMoved, this,
+          [this](const QModelIndex&, int first, int last, const QModelIndex&, int destination) {
+            if (!haystacksCurrent_) return;
+            const int n = last - first + 1;
+            const QList<QString> moved = haystacks_.mid(first, n);
+            haystacks_.remove(first, n);
+            const int at = destination > last ? destination - n : destination;
+            for (int k = 0; k < n; ++k) haystacks_.insert(at + k, moved[k]);
+          });
   connect(devices, &QAbstractItemModel::modelReset, this, stale);
   connect(devices, &QAbstractItemModel::layoutChanged, this, stale);
   setSourceModel(devices);
@@ -52,6 +72,10 @@ const QString& DeviceSearchModel::haystack(int sourceRow) const {
     haystacksCurrent_ = true;
   }
   return haystacks_[sourceRow];
+}
+
+QString DeviceSearchModel::countText() const {
+  return filtering() ? QStringLiteral("%1 / %2").arg(count()).arg(total()) : QString::number(total());
 }
 
 QVariant DeviceSearchModel::data(const QModelIndex& index, int role) const {

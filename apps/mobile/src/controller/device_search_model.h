@@ -19,6 +19,8 @@ class DeviceSearchModel : public QSortFilterProxyModel {
   Q_PROPERTY(bool filtering READ filtering NOTIFY queryChanged)
   Q_PROPERTY(int count READ count NOTIFY countChanged)   // rows shown
   Q_PROPERTY(int total READ total NOTIFY countChanged)   // visible devices, filter or not
+  // The count beside the list's title: "12 / 10000" while filtering, "10000" otherwise.
+  Q_PROPERTY(QString countText READ countText NOTIFY countChanged)
 
  public:
   enum Role {
@@ -34,6 +36,7 @@ class DeviceSearchModel : public QSortFilterProxyModel {
   bool filtering() const { return !search_.isEmpty(); }
   int count() const { return rowCount(); }
   int total() const { return source_->count(); }
+  QString countText() const;
 
   QVariant data(const QModelIndex& index, int role) const override;
   QHash<int, QByteArray> roleNames() const override;

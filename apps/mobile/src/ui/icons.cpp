@@ -39,6 +39,7 @@ constexpr IconEntry kIcons[] = {
     {"content_copy", "content_copy", false},
     {"devices_other_outlined", "devices_other", true},
     {"delete_outline", "delete_outline", false},
+    {"search", "search", false},
     {"circle", "circle", false},
     {"phone_iphone", "phone_iphone", false},
     {"tablet_mac", "tablet_mac", false},

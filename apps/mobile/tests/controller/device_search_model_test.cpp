@@ -109,6 +109,28 @@ class DeviceSearchModelTest : public QObject {
     QCOMPARE(search()->total(), 10003);
     QVERIFY(!counts.isEmpty());
   }
+
+  // Rows renamed, removed, added and moved (a new SSH target goes first) between two searches:
+  // each search sees every row as it is now.
+  void searchesTheRowsAsTheyAreNow() {
+    search()->setQuery(QStringLiteral("device-12"));
+    QCOMPARE(search()->count(), 111);
+    QList<MeshDevice>& devices = TestPeer::devices(*state_);
+    devices[5] = named("n3", "device-12 renamed", "100.64.0.3", "windows");  // was device-3
+    devices.removeAt(14);                                                     // device-12
+    devices.removeAt(0);                                                      // build-server
+    devices.insert(100, named("new", "new build-server device-12", "100.127.9.9", "linux"));
+    state_->rebuild();
+    QCOMPARE(state_->sshTargetMap().value(QStringLiteral("name")).toString(),
+             QStringLiteral("new build-server device-12"));
+    QCOMPARE(search()->count(), 112);
+    QCOMPARE(shownNames(search()).mid(0, 3),
+             (QStringList{"new build-server device-12", "device-12 renamed", "device-120"}));
+    search()->setQuery(QStringLiteral("device-3"));
+    QCOMPARE(search()->count(), 1110);
+    search()->setQuery(QStringLiteral("server"));
+    QCOMPARE(shownNames(search()), QStringList{"new build-server device-12"});
+  }
 };
 
 }  // namespace tarnel

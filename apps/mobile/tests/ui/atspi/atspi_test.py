@@ -3,7 +3,7 @@
 
 Starts the local account service on its fixed port and the `tarnel` program, finds every
 control by its role and accessible name, and acts through accessible actions and editable
-text only (no mouse, no keys, no object names). Run inside scripts/with-a11y-desktop, with
+text only (no mouse, no object names, and keys only for a keyboard shortcut under test). Run inside scripts/with-a11y-desktop, with
 Debian's /usr/bin/python3 and python3-pyatspi.
 
 Each step is a function of STEPS, run in order on one Session; a new check is one more
@@ -22,12 +22,13 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.realpath(__file__)), "..
                                 "scripts", "a11y"))
 import gi  # noqa: E402
 gi.require_version("Atspi", "2.0")
-from gi.repository import GLib  # noqa: E402
+from gi.repository import Atspi, GLib  # noqa: E402
 import pyatspi  # noqa: E402
 import tree  # noqa: E402
 from tree import wait_for  # noqa: E402
 
 FIRST = "ana@example.com"
+CONTROL_L = 0xFFE3  # the left Control key's keysym
 SECOND = "bruno@example.com"
 
 
@@ -264,6 +265,23 @@ def devices_and_the_ssh_command(s):
              lambda: clipboard() == "ssh meshop@%s" % address)
 
 
+def find_a_device(s):
+    """Ctrl+F opens the device search (the demo network is short enough to hide it); what is
+    typed into it leaves the matching device, and the count says so."""
+    Atspi.generate_keyboard_event(CONTROL_L, None, Atspi.KeySynthType.PRESS | Atspi.KeySynthType.SYM)
+    Atspi.generate_keyboard_event(ord("f"), None, Atspi.KeySynthType.SYM)
+    Atspi.generate_keyboard_event(CONTROL_L, None, Atspi.KeySynthType.RELEASE | Atspi.KeySynthType.SYM)
+    field = s.wait("text", "Buscar dispositivo")
+    wait_for("the search field to hold the focus", lambda: tree.has_state(field, pyatspi.STATE_FOCUSED))
+    s.type_into("Buscar dispositivo", "BUILD")
+    s.wait_gone("list item", prefix="gaming-pc")
+    s.wait("list item", prefix="build-server")
+    s.wait("status bar", prefix="Dispositivos: 1 de ")
+    s.counts("device search")
+    s.type_into("Buscar dispositivo", "")
+    s.wait("list item", prefix="gaming-pc")
+
+
 def rename_this_device(s):
     s.press("push button", prefix="Nombre: ")
     dialog = s.dialog("Nombre de este dispositivo")
@@ -343,6 +361,7 @@ STEPS = [
     consent_read_deferred_then_accepted,
     one_announcement_per_change,
     devices_and_the_ssh_command,
+    find_a_device,
     rename_this_device,
     remove_a_device,
     language_picker,

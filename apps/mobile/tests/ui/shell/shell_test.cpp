@@ -309,7 +309,8 @@ class ShellTest : public QObject {
     home.rebuild();
     QCOMPARE(home.item("tabAccounts")->property("text").toString(), L::t(QStringLiteral("Cuentas")));
     QCOMPARE(home.item("tabVpn")->property("text").toString(), QStringLiteral("VPN"));
-    QCOMPARE(home.item("refreshButton")->property("toolTip").toString(), L::t(QStringLiteral("Actualizar")));
+    QCOMPARE(home.item("refreshButton")->property("toolTip").toString(),
+             L::t(QStringLiteral("Actualizar")) + QStringLiteral(" (F5, Ctrl+R)"));
   }
 
   // Every label of the rail and of the bottom bar in full, in every language and text scale

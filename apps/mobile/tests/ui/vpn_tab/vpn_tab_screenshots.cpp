@@ -3,6 +3,7 @@
 #include <QGuiApplication>
 #include <functional>
 
+#include "support/generated_network.h"
 #include "support/home_window.h"
 #include "support/screenshot_run.h"
 #include "vpn_tab_fixture.h"
@@ -32,6 +33,7 @@ struct Scene {
   double textScale;
   std::function<void(MeshHomePageState&)> set;
   std::function<void(MeshHomePageState&)> act = {};  // once the tab is drawn
+  std::function<void(test::HomeWindow&)> onScreen = {};  // once scrolled
 };
 
 void connected(MeshHomePageState& s) {
@@ -67,6 +69,24 @@ const Scene kScenes[] = {
        TestPeer::statusText(s) = QStringLiteral("VPN activa, iniciando motor");
        TestPeer::devices(s) = network();
        TestPeer::busy(s) = true;
+     }},
+    // A long list searched: the field scrolled into view, the matches marked.
+    {"vpn-tab-search", false, 1.0,
+     [](MeshHomePageState& s) {
+       connected(s);
+       TestPeer::devices(s) << test::generatedNetwork(40);
+     },
+     {},
+     [](test::HomeWindow& home) {
+       QMetaObject::invokeMethod(home.item(QStringLiteral("vpnTab")), "findDevice");
+       home.state().deviceSearch()->setQuery(QStringLiteral("mac"));
+     }},
+    // The last-seen time of a device, under the pointer.
+    {"vpn-tab-row-tooltip", true, 1.0, connected, {},
+     [](test::HomeWindow& home) {
+       QQuickItem* name = test::findItem(home.item(QStringLiteral("deviceRow2")), QStringLiteral("deviceName"));
+       QTest::mouseMove(home.window(), name->mapToScene(QPointF(12, name->height() / 2)).toPoint());
+       QTest::qWait(700);
      }},
     {"vpn-tab-deferred-relay", false, 1.0,
      [](MeshHomePageState& s) {
@@ -110,6 +130,10 @@ int main(int argc, char** argv) {
       if (scene.scrolled) {
         QQuickItem* list = home.item(QStringLiteral("deviceList"));
         QMetaObject::invokeMethod(list, "positionViewAtEnd");
+      }
+      if (scene.onScreen) {
+        QTest::qWait(100);
+        scene.onScreen(home);
       }
       QTest::qWait(250);
       if (!test::saveShot(home.window(), argv[1], scene.name, size, dark)) return false;
