@@ -22,13 +22,12 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.realpath(__file__)), "..
                                 "scripts", "a11y"))
 import gi  # noqa: E402
 gi.require_version("Atspi", "2.0")
-from gi.repository import Atspi, GLib  # noqa: E402
+from gi.repository import GLib  # noqa: E402
 import pyatspi  # noqa: E402
 import tree  # noqa: E402
 from tree import wait_for  # noqa: E402
 
 FIRST = "ana@example.com"
-CONTROL_L = 0xFFE3  # the left Control key's keysym
 SECOND = "bruno@example.com"
 
 
@@ -268,9 +267,9 @@ def devices_and_the_ssh_command(s):
 def find_a_device(s):
     """Ctrl+F opens the device search (the demo network is short enough to hide it); what is
     typed into it leaves the matching device, and the count says so."""
-    Atspi.generate_keyboard_event(CONTROL_L, None, Atspi.KeySynthType.PRESS | Atspi.KeySynthType.SYM)
-    Atspi.generate_keyboard_event(ord("f"), None, Atspi.KeySynthType.SYM)
-    Atspi.generate_keyboard_event(CONTROL_L, None, Atspi.KeySynthType.RELEASE | Atspi.KeySynthType.SYM)
+    # No window manager gives the window the keyboard: the key goes to it by name.
+    subprocess.run(["xdotool", "search", "--name", "^Tarnel$", "windowfocus", "--sync", "key", "ctrl+f"],
+                   check=True, timeout=tree.CEILING)
     field = s.wait("text", "Buscar dispositivo")
     wait_for("the search field to hold the focus", lambda: tree.has_state(field, pyatspi.STATE_FOCUSED))
     s.type_into("Buscar dispositivo", "BUILD")
