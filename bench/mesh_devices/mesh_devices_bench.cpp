@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "device_views.h"
-#include "mesh_device.h"
+#include "devices/device_views.h"
+#include "devices/mesh_device.h"
 
 namespace {
 

@@ -12,10 +12,10 @@
 #include <stdexcept>
 #include <vector>
 
-#include "account_client.h"
+#include "net/account_client.h"
 #include "account_service_process.h"
-#include "https_transport.h"
-#include "tls_pin.h"
+#include "net/https_transport.h"
+#include "net/tls_pin.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include <QQuickWindow>
 #include <QUrl>
 
-#include "home_controller.h"
-#include "l10n.h"
-#include "theme.h"
+#include "controller/home_controller.h"
+#include "l10n/l10n.h"
+#include "ui/theme.h"
 #include "tarnel/application.h"
 
 extern "C" Q_DECL_EXPORT bool tarnel_application_main(tarnel::ApplicationContext* context) {
@@ -23,7 +23,7 @@ extern "C" Q_DECL_EXPORT bool tarnel_application_main(tarnel::ApplicationContext
   // Qt 6.4 does not search the module's resource prefix by itself.
   engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
 
-  QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/qt/qml/Tarnel/Mobile/qml/TarnelMobileApp.qml")));
+  QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/qt/qml/Tarnel/Mobile/qml/shell/TarnelMobileApp.qml")));
   // The host reports a failed start; the application itself logs nothing.
   if (component.isError()) return false;
   QObject* object = component.beginCreate(engine.rootContext());

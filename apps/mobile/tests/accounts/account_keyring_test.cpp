@@ -6,8 +6,8 @@
 #include <QTest>
 
 #include "accounts_fixture.h"
-#include "errors.h"
-#include "l10n.h"
+#include "core/errors.h"
+#include "l10n/l10n.h"
 #include "secure_storage_channel.h"
 
 namespace tarnel {

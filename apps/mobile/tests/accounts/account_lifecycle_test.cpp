@@ -3,9 +3,9 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#include "errors.h"
+#include "core/errors.h"
 #include "flow_support.h"
-#include "l10n.h"
+#include "l10n/l10n.h"
 
 namespace tarnel {
 

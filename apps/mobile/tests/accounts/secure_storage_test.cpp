@@ -6,9 +6,9 @@
 #include <QTest>
 
 #include "support/await.h"
-#include "../controller/test_messenger.h"
-#include "errors.h"
-#include "secure_storage.h"
+#include "support/test_messenger.h"
+#include "core/errors.h"
+#include "accounts/secure_storage.h"
 #include "secure_storage_channel.h"
 #include "tarnel/channels/method_channel.h"
 

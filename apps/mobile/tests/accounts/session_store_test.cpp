@@ -1,7 +1,7 @@
 // The stored forms of the session map: what each stored text reads as, and what is written.
 #include <gtest/gtest.h>
 
-#include "session_store.h"
+#include "accounts/session_store.h"
 
 namespace tarnel {
 namespace {

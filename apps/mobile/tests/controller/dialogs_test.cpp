@@ -3,7 +3,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#include "dialogs.h"
+#include "ui/dialogs.h"
 
 namespace tarnel {
 

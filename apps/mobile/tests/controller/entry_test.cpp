@@ -5,11 +5,11 @@
 #include <QQuickWindow>
 #include <QTest>
 
-#include "home_controller.h"
-#include "l10n.h"
+#include "controller/home_controller.h"
+#include "l10n/l10n.h"
 #include "tarnel/application.h"
 #include "tarnel/channels/method_channel.h"
-#include "test_messenger.h"
+#include "support/test_messenger.h"
 
 extern "C" bool tarnel_application_main(tarnel::ApplicationContext* context);
 

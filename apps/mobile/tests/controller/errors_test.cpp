@@ -3,9 +3,9 @@
 
 #include <stdexcept>
 
-#include "errors.h"
-#include "home_controller.h"
-#include "l10n.h"
+#include "core/errors.h"
+#include "controller/home_controller.h"
+#include "l10n/l10n.h"
 
 namespace tarnel {
 namespace {

@@ -3,8 +3,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#include "home_controller.h"
-#include "l10n.h"
+#include "controller/home_controller.h"
+#include "l10n/l10n.h"
 #include "support/tls_test_server.h"
 #include "test_peer.h"
 

@@ -4,10 +4,10 @@
 #include <QCoroTask>
 #include <QCoroTimer>
 
-#include "errors.h"
+#include "core/errors.h"
 #include "gate.h"
-#include "home_controller.h"
-#include "l10n.h"
+#include "controller/home_controller.h"
+#include "l10n/l10n.h"
 #include "test_peer.h"
 
 using namespace std::chrono_literals;

@@ -6,10 +6,10 @@
 #include <QCoroTask>
 
 #include "gate.h"
-#include "home_controller.h"
-#include "l10n.h"
+#include "controller/home_controller.h"
+#include "l10n/l10n.h"
 #include "tarnel/channels/method_channel.h"
-#include "test_messenger.h"
+#include "support/test_messenger.h"
 #include "test_peer.h"
 
 using namespace std::chrono_literals;

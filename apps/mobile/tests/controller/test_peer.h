@@ -1,7 +1,7 @@
 // Reaches the controller's fields from tests.
 #pragma once
 
-#include "home_controller.h"
+#include "controller/home_controller.h"
 
 namespace tarnel {
 

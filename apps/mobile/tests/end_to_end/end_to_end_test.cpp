@@ -14,11 +14,11 @@
 #include <cstdio>
 #include <memory>
 
-#include "../support/qml_items.h"
+#include "support/qml_items.h"
 #include "account_service_process.h"
-#include "home_controller.h"
+#include "controller/home_controller.h"
 #include "host_plugins.h"
-#include "l10n.h"
+#include "l10n/l10n.h"
 #include "tarnel/channels/method_channel.h"
 #include "tarnel/engine.h"
 #include "tarnel/host/engine_messenger.h"

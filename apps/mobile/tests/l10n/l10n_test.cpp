@@ -3,7 +3,7 @@
 
 #include <QSet>
 
-#include "l10n.h"
+#include "l10n/l10n.h"
 
 namespace tarnel {
 namespace {

@@ -9,8 +9,8 @@
 #include <cstdio>
 #include <functional>
 
-#include "l10n.h"
-#include "theme.h"
+#include "l10n/l10n.h"
+#include "ui/theme.h"
 
 namespace tarnel::test {
 

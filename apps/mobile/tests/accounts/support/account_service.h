@@ -8,7 +8,7 @@
 #include <QStringList>
 #include <map>
 
-#include "account_client.h"
+#include "net/account_client.h"
 
 namespace tarnel::testing {
 

@@ -12,12 +12,12 @@
 #include <string>
 
 #include "account_service.h"
-#include "../../controller/test_messenger.h"
-#include "dialogs.h"
-#include "home_controller.h"
-#include "preferences_store.h"
-#include "secure_storage.h"
-#include "session_store.h"
+#include "support/test_messenger.h"
+#include "ui/dialogs.h"
+#include "controller/home_controller.h"
+#include "accounts/preferences_store.h"
+#include "accounts/secure_storage.h"
+#include "accounts/session_store.h"
 #include "support/await.h"
 #include "tarnel/channels/method_channel.h"
 

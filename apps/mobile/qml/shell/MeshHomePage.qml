@@ -1,0 +1,67 @@
+// The home screen: one controller, and from its fields the screen to show (loading, account
+// gate, consent gate or the tabs), the transient messages at the bottom, the controller's
+// dialogs and the declaration's review page over everything.
+import QtQuick
+import Tarnel.Mobile
+
+FocusScope {
+    id: page
+    objectName: "meshHomePage"
+
+    property alias homeState: controller
+
+    MeshHomePageState {
+        id: controller
+        // A language set in C++ is taken up here; the screens are then built again.
+        onChanged: L.sync()
+    }
+
+    Component.onCompleted: controller.attach()
+    Component.onDestruction: controller.detach()
+
+    // Each screen is its own file, loaded when shown: start-up compiles only the loading screen.
+    Loader {
+        id: screen
+        objectName: "homeScreen"
+        anchors.fill: parent
+        focus: !reviewPage.active
+        // Under the review page nothing is reached by the keyboard or the mouse.
+        enabled: !reviewPage.active
+
+        readonly property string file: ["LoadingScreen.qml", "../gate/AccountGate.qml", "../consent/ConsentGate.qml",
+                                        "HomeTabs.qml"][controller.homeScreen]
+        // Built again when the language changes, so that every text is looked up anew.
+        readonly property int lang: L.lang
+
+        function build() {
+            setSource(file, file === "LoadingScreen.qml" ? {} : { homeState: controller });
+        }
+        onFileChanged: build()
+        onLangChanged: { setSource(""); build(); }
+        Component.onCompleted: build()
+    }
+
+    Loader {
+        id: reviewPage
+        objectName: "consentReviewPage"
+        anchors.fill: parent
+        active: controller.consentPageOpen
+        focus: active
+        onActiveChanged: if (active) setSource("../consent/ConsentReviewPage.qml", { homeState: controller })
+    }
+
+    HomeDialogs {
+        dialogs: controller.dialogs
+    }
+
+    MessageBar {
+        objectName: "toast"
+        shown: controller.toast.visible
+        text: controller.toast.message
+        width: Math.min(parent.width - 32, 560)
+        anchors.horizontalCenter: parent.horizontalCenter
+        anchors.bottom: parent.bottom
+        // Above the bottom bar when there is one.
+        anchors.bottomMargin: 16 + (controller.homeScreen === MeshHomePageState.Tabs && page.width <= 600 ? 64 : 0)
+    }
+}

@@ -1,0 +1,129 @@
+#include "devices/device_views.h"
+
+#include <QSet>
+#include <array>
+
+#include "l10n/l10n.h"
+
+namespace tarnel::device_views {
+
+namespace {
+
+const QString kMissing = QStringLiteral("-");
+
+// Names that suggest a machine someone would log in to.
+constexpr std::array<QLatin1StringView, 5> kServerWords = {
+    QLatin1StringView("mac"), QLatin1StringView("imac"), QLatin1StringView("desktop"),
+    QLatin1StringView("server"), QLatin1StringView("linux")};
+
+// A host in the shared address space that is not this device's (own: its bare host or null).
+bool otherMeshHost(const MeshDevice& device, QStringView ownHost) {
+  const QStringView host = detail::hostView(device.ip());
+  return !host.isNull() && detail::isMeshAddress(host) && host != ownHost;
+}
+
+bool phoneName(const MeshDevice& device) {
+  return detail::lowerCaseContains(device.name(), QLatin1StringView("iphone"));
+}
+
+struct Candidate {
+  const MeshDevice* device;
+  int score;
+};
+
+// The target order: score, then the later last-seen time, then a last-seen time at all, then
+// the lower-cased name (compared only when all else is equal, which is rare).
+bool better(const Candidate& a, const Candidate& b) {
+  if (a.score != b.score) return a.score > b.score;
+  const auto& seenA = a.device->lastSeen();
+  const auto& seenB = b.device->lastSeen();
+  if (seenA && seenB && *seenA != *seenB) return *seenA > *seenB;
+  if (seenA.has_value() != seenB.has_value()) return seenA.has_value();
+  return detail::lowerCase(a.device->name()) < detail::lowerCase(b.device->name());
+}
+
+}  // namespace
+
+std::optional<MeshDevice> thisDeviceNode(const QList<MeshDevice>& devices, const QString& meshIP) {
+  if (meshIP == kMissing || meshIP.isEmpty()) return std::nullopt;
+  for (const MeshDevice& device : devices) {
+    if (device.ip() == meshIP && !device.id().isEmpty()) return device;
+  }
+  return std::nullopt;
+}
+
+MeshDevice synthesisedThisDevice(const QString& meshIP, bool tunnelReady) {
+  return MeshDevice(QString(), L::t(QStringLiteral("Este dispositivo")), meshIP,
+                    QStringLiteral("device.mesh.internal"), true, tunnelReady, QString(), QString(),
+                    std::nullopt);
+}
+
+MeshDevice noServerPlaceholder() {
+  return MeshDevice(QString(), L::t(QStringLiteral("Sin servidor disponible")), kMissing, kMissing,
+                    false, false, QString(), QString(), std::nullopt);
+}
+
+QList<MeshDevice> visibleDevices(const QList<MeshDevice>& devices, const QString& meshIP,
+                                 bool tunnelReady) {
+  return visibleDevices(devices, meshIP, tunnelReady, sshTargetDevice(devices, meshIP));
+}
+
+QList<MeshDevice> visibleDevices(const QList<MeshDevice>& devices, const QString& meshIP,
+                                 bool tunnelReady, const MeshDevice& target) {
+  QList<MeshDevice> result;
+  result.reserve(devices.size() + 2);
+  if (meshIP != kMissing && !meshIP.isEmpty()) {
+    const std::optional<MeshDevice> own = thisDeviceNode(devices, meshIP);
+    result.append(own ? own->withOnline(tunnelReady) : synthesisedThisDevice(meshIP, tunnelReady));
+  }
+  if (sshEnabledFor(target, meshIP)) result.append(target);
+
+  QSet<QString> seen;
+  seen.reserve(devices.size() + 2);
+  for (const MeshDevice& entry : result) seen.insert(sshHost(entry));
+  for (const MeshDevice& device : devices) {
+    QString host = MeshDevice::normalizeMeshHost(device.ip());
+    if (host == kMissing || seen.contains(host)) continue;
+    seen.insert(std::move(host));
+    result.append(device);
+  }
+  return result;
+}
+
+bool sshEnabledFor(const MeshDevice& device, const QString& meshIP) {
+  return otherMeshHost(device, detail::hostView(meshIP)) && !phoneName(device);
+}
+
+int sshTargetScore(const MeshDevice& device) {
+  int score = 0;
+  if (device.online()) score += 100;
+  if (device.approved()) score += 20;
+  for (const QLatin1StringView word : kServerWords) {
+    if (detail::lowerCaseContains(device.name(), word)) return score + 10;
+  }
+  return score;
+}
+
+MeshDevice sshTargetDevice(const QList<MeshDevice>& devices, const QString& meshIP) {
+  const QStringView ownHost = detail::hostView(meshIP);
+  std::optional<Candidate> best;
+  for (const MeshDevice& device : devices) {
+    if (!otherMeshHost(device, ownHost) || phoneName(device)) continue;
+    const Candidate candidate{&device, sshTargetScore(device)};
+    if (!best || better(candidate, *best)) best = candidate;
+  }
+  return best ? *best->device : noServerPlaceholder();
+}
+
+QString sshHost(const MeshDevice& device) { return MeshDevice::normalizeMeshHost(device.ip()); }
+
+QString effectiveSSHUser(const QString& userFieldText) {
+  const QString user = detail::trimText(userFieldText);
+  return user.isEmpty() ? QString::fromLatin1(kDefaultSshUser) : user;
+}
+
+QString sshCommand(const MeshDevice& device, const QString& user) {
+  return QStringLiteral("ssh ") + user + u'@' + sshHost(device);
+}
+
+}  // namespace tarnel::device_views

@@ -1,0 +1,43 @@
+// The device list as shown and the SSH helper, derived from the controller's fields on every
+// read. Pure functions of their arguments, so the controller, its list model and the benchmark
+// share one implementation.
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <optional>
+
+#include "devices/mesh_device.h"
+
+namespace tarnel::device_views {
+
+// The SSH user when the user's field is blank.
+inline constexpr char kDefaultSshUser[] = "meshop";
+
+// The service's record of this device: the first whose ip is exactly meshIP and whose id is set.
+std::optional<MeshDevice> thisDeviceNode(const QList<MeshDevice>& devices, const QString& meshIP);
+
+// The entry for this device when the service does not list it.
+MeshDevice synthesisedThisDevice(const QString& meshIP, bool tunnelReady);
+// The SSH target when no device qualifies; it fails sshEnabledFor.
+MeshDevice noServerPlaceholder();
+
+// This device first, then the SSH target, then the rest in the service's order; every mesh
+// address once, records without one left out.
+QList<MeshDevice> visibleDevices(const QList<MeshDevice>& devices, const QString& meshIP,
+                                 bool tunnelReady);
+// The same with the SSH target already found (sshTargetDevice of the same arguments), for a
+// view that shows both.
+QList<MeshDevice> visibleDevices(const QList<MeshDevice>& devices, const QString& meshIP,
+                                 bool tunnelReady, const MeshDevice& target);
+
+bool sshEnabledFor(const MeshDevice& device, const QString& meshIP);
+int sshTargetScore(const MeshDevice& device);
+// The best SSH server among the devices, or the placeholder.
+MeshDevice sshTargetDevice(const QList<MeshDevice>& devices, const QString& meshIP);
+
+QString sshHost(const MeshDevice& device);
+QString effectiveSSHUser(const QString& userFieldText);
+QString sshCommand(const MeshDevice& device, const QString& user);
+
+}  // namespace tarnel::device_views

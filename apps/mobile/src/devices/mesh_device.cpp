@@ -1,0 +1,482 @@
+#include "devices/mesh_device.h"
+
+#include <QDateTime>
+#include <algorithm>
+#include <array>
+
+namespace tarnel {
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+const QString kMissing = QStringLiteral("-");
+const QString kMeshSuffix = QStringLiteral("mesh.internal");
+const QString kDottedMeshSuffix = QStringLiteral(".mesh.internal");
+
+constexpr std::chrono::microseconds kRecentWindow = std::chrono::seconds(120);
+
+bool isBlank(QChar c) { return c.isSpace() || c.unicode() == 0xFEFF; }
+
+QStringView trimView(QStringView text) {
+  qsizetype begin = 0;
+  qsizetype end = text.size();
+  while (begin < end && isBlank(text[begin])) ++begin;
+  while (end > begin && isBlank(text[end - 1])) --end;
+  return text.sliced(begin, end - begin);
+}
+
+bool isAscii(QStringView text) {
+  for (const QChar c : text) {
+    if (c.unicode() >= 0x80) return false;
+  }
+  return true;
+}
+
+QChar asciiLower(QChar c) { return c >= u'A' && c <= u'Z' ? QChar(c.unicode() + (u'a' - u'A')) : c; }
+
+// The readers below take UTF-16 text and, for the service's values, UTF-8 bytes as they are
+// (what they accept is ASCII). A position past the end reads as no character (0).
+std::size_t lengthOf(QStringView text) { return static_cast<std::size_t>(text.size()); }
+std::size_t lengthOf(std::string_view text) { return text.size(); }
+char16_t unitAt(QStringView text, std::size_t pos) {
+  return pos < lengthOf(text) ? text[static_cast<qsizetype>(pos)].unicode() : 0;
+}
+char16_t unitAt(std::string_view text, std::size_t pos) {
+  return pos < text.size() ? static_cast<unsigned char>(text[pos]) : 0;
+}
+
+template <class Text>
+bool at(const Text& text, std::size_t pos, char16_t c) {
+  return pos < lengthOf(text) && unitAt(text, pos) == c;
+}
+
+bool isAsciiDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
+
+// Reads `count` decimal digits at `pos`, advancing it.
+template <class Text>
+std::optional<int> readDigits(const Text& text, std::size_t& pos, int count) {
+  int value = 0;
+  for (int i = 0; i < count; ++i, ++pos) {
+    const char16_t c = unitAt(text, pos);
+    if (!isAsciiDigit(c)) return std::nullopt;
+    value = value * 10 + (c - u'0');
+  }
+  return value;
+}
+
+// An ISO 8601 date, optionally followed by "T" or a space and a time (hours and minutes,
+// optional seconds and fraction), optionally followed by "Z" or an offset; the whole text.
+// No zone means this machine's local time. Fractions are honoured to the microsecond.
+template <class Text>
+std::optional<Instant> readIsoInstant(const Text& text) {
+  using namespace std::chrono;
+  std::size_t pos = 0;
+  const auto y = readDigits(text, pos, 4);
+  if (!y || !at(text, pos++, u'-')) return std::nullopt;
+  const auto mo = readDigits(text, pos, 2);
+  if (!mo || !at(text, pos++, u'-')) return std::nullopt;
+  const auto d = readDigits(text, pos, 2);
+  if (!d) return std::nullopt;
+  const year_month_day date{year(*y), month(static_cast<unsigned>(*mo)),
+                            day(static_cast<unsigned>(*d))};
+  if (!date.ok()) return std::nullopt;
+
+  int hour = 0, minute = 0, second = 0;
+  microseconds fraction{0};
+  std::optional<minutes> offset;  // nothing: local time
+  if (pos < lengthOf(text)) {
+    if (!at(text, pos, u'T') && !at(text, pos, u' ')) return std::nullopt;
+    ++pos;
+    const auto h = readDigits(text, pos, 2);
+    if (!h || !at(text, pos++, u':')) return std::nullopt;
+    const auto m = readDigits(text, pos, 2);
+    if (!m || *h > 23 || *m > 59) return std::nullopt;
+    hour = *h;
+    minute = *m;
+    if (at(text, pos, u':')) {
+      ++pos;
+      const auto sec = readDigits(text, pos, 2);
+      if (!sec || *sec > 59) return std::nullopt;
+      second = *sec;
+      if (at(text, pos, u'.') || at(text, pos, u',')) {
+        const std::size_t start = ++pos;
+        long long micros = 0;
+        for (; isAsciiDigit(unitAt(text, pos)) && pos < lengthOf(text); ++pos) {
+          if (pos - start < 6) micros = micros * 10 + (unitAt(text, pos) - u'0');
+        }
+        if (pos == start) return std::nullopt;
+        for (std::size_t digits = pos - start; digits < 6; ++digits) micros *= 10;
+        fraction = microseconds(micros);
+      }
+    }
+    if (at(text, pos, u'Z') || at(text, pos, u'z')) {
+      ++pos;
+      offset = minutes(0);
+    } else if (at(text, pos, u'+') || at(text, pos, u'-')) {
+      const int sign = at(text, pos++, u'-') ? -1 : 1;
+      const auto oh = readDigits(text, pos, 2);
+      if (!oh) return std::nullopt;
+      if (at(text, pos, u':')) ++pos;
+      const auto om = readDigits(text, pos, 2);
+      if (!om || *oh > 23 || *om > 59) return std::nullopt;
+      offset = minutes(sign * (*oh * 60 + *om));
+    }
+    if (pos != lengthOf(text)) return std::nullopt;
+  }
+
+  if (offset) {
+    const sys_seconds utc = sys_days(date) + hours(hour) + minutes(minute) + seconds(second) - *offset;
+    return Instant(utc) + fraction;
+  }
+  const QDateTime local(QDate(*y, *mo, *d), QTime(hour, minute, second), Qt::LocalTime);
+  if (!local.isValid()) return std::nullopt;
+  return Instant(milliseconds(local.toMSecsSinceEpoch())) + fraction;
+}
+
+// Seen at most two minutes before `now`, and not after it.
+bool seenWithin(const std::optional<Instant>& seen, Instant now) {
+  if (!seen) return false;
+  const auto age = now - *seen;
+  return age >= std::chrono::microseconds(0) && age <= kRecentWindow;
+}
+
+struct OsKind {
+  const char16_t* lowerName;
+  const char* label;
+  DeviceIcon icon;
+};
+
+constexpr std::array<OsKind, 7> kOsKinds{{
+    {u"ios", "iOS", DeviceIcon::phoneIphone},
+    {u"ipados", "iPadOS", DeviceIcon::tabletMac},
+    {u"darwin", "macOS", DeviceIcon::laptopMac},
+    {u"macos", "macOS", DeviceIcon::laptopMac},
+    {u"android", "Android", DeviceIcon::phoneAndroid},
+    {u"windows", "Windows", DeviceIcon::desktopWindows},
+    {u"linux", "Linux", DeviceIcon::dns},
+}};
+
+const OsKind* osKind(const QString& os) {
+  const QString lower = detail::lowerCase(os);
+  for (const OsKind& kind : kOsKinds) {
+    if (lower == QStringView(kind.lowerName)) return &kind;
+  }
+  return nullptr;
+}
+
+// Writes DNS labels into a buffer: a-z and 0-9 are kept, every run of other characters becomes
+// one hyphen, none at either end. With a separator, each label that is not empty is joined to
+// the previous ones by it; empty labels leave no trace. The buffer must hold one character per
+// input character (hyphens and separators never outnumber the characters they replace).
+class DnsLabelWriter {
+ public:
+  explicit DnsLabelWriter(QChar* buffer, QChar separator = QChar())
+      : begin_(buffer), end_(buffer), separator_(separator) {}
+
+  void put(QChar c) {
+    const char16_t u = c.unicode();
+    if ((u >= u'a' && u <= u'z') || (u >= u'0' && u <= u'9')) {
+      if (length_ == 0 && end_ != begin_ && !separator_.isNull()) *end_++ = separator_;
+      *end_++ = c;
+      ++length_;
+      hyphen_ = false;
+    } else if (length_ > 0 && !hyphen_) {
+      *end_++ = u'-';
+      ++length_;
+      hyphen_ = true;
+    }
+  }
+
+  // Ends the current label. It never starts with a hyphen; drop the trailing one.
+  void finish() {
+    if (hyphen_) --end_;
+    length_ = 0;
+    hyphen_ = false;
+  }
+
+  qsizetype size() const { return end_ - begin_; }
+
+ private:
+  QChar* begin_;
+  QChar* end_;
+  QChar separator_;
+  qsizetype length_ = 0;
+  bool hyphen_ = false;
+};
+
+// The value under `key`, or nullptr. Node objects hold a handful of short keys, and a scan
+// that compares in place is several times faster than find() with its temporary key.
+const Json* valueAt(const Json& object, std::string_view key) {
+  for (const auto& [name, value] : object.get_ref<const Json::object_t&>()) {
+    if (name.size() != key.size()) continue;
+    std::size_t i = 0;
+    while (i < key.size() && name[i] == key[i]) ++i;
+    if (i == key.size()) return &value;
+  }
+  return nullptr;
+}
+
+// The first value under `keys` that is present, not null and whose text form is not empty
+// (only the empty JSON text has an empty text form).
+const Json* firstQualifying(const Json& object, std::initializer_list<std::string_view> keys) {
+  if (!object.is_object()) return nullptr;
+  for (const std::string_view key : keys) {
+    const Json* value = valueAt(object, key);
+    if (value == nullptr || value->is_null()) continue;
+    if (value->is_string() && value->get_ref<const std::string&>().empty()) continue;
+    return value;
+  }
+  return nullptr;
+}
+
+// The bare address of `text` (normalizeMeshHost), cut in place when the text is not shared.
+QString bareHost(QString text) {
+  const QStringView host = detail::hostView(text);
+  if (host.isNull()) return kMissing;
+  if (host.size() == text.size()) return text;
+  const qsizetype begin = host.data() - text.constData();
+  text.truncate(begin + host.size());
+  text.remove(0, begin);
+  return text;
+}
+
+QString textForm(const Json& value) {
+  switch (value.type()) {
+    case Json::value_t::string: {
+      const auto& s = value.get_ref<const std::string&>();
+      return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
+    }
+    case Json::value_t::boolean:
+      return value.get<bool>() ? QStringLiteral("true") : QStringLiteral("false");
+    case Json::value_t::number_integer:
+      return QString::number(value.get<std::int64_t>());
+    case Json::value_t::number_unsigned:
+      return QString::number(value.get<std::uint64_t>());
+    default:  // fractions, and the rare list or map, in their JSON form
+      return QString::fromStdString(value.dump());
+  }
+}
+
+}  // namespace
+
+Instant currentInstant() {
+  return std::chrono::time_point_cast<std::chrono::microseconds>(std::chrono::system_clock::now());
+}
+
+QString iconGlyph(DeviceIcon icon) {
+  switch (icon) {
+    case DeviceIcon::phoneIphone: return QStringLiteral("phone_iphone");
+    case DeviceIcon::tabletMac: return QStringLiteral("tablet_mac");
+    case DeviceIcon::laptopMac: return QStringLiteral("laptop_mac");
+    case DeviceIcon::phoneAndroid: return QStringLiteral("phone_android");
+    case DeviceIcon::desktopWindows: return QStringLiteral("desktop_windows");
+    case DeviceIcon::dns: return QStringLiteral("dns_outlined");  // the server in outline
+    case DeviceIcon::devicesOther: break;
+  }
+  return QStringLiteral("devices_other");
+}
+
+MeshDevice::MeshDevice(QString id, QString name, QString ip, QString dnsName, bool approved,
+                       bool online, QString os, QString osVersion, std::optional<Instant> lastSeen)
+    : id_(std::move(id)), name_(std::move(name)), ip_(std::move(ip)), dnsName_(std::move(dnsName)),
+      approved_(approved), online_(online), os_(std::move(os)), osVersion_(std::move(osVersion)),
+      lastSeen_(lastSeen) {}
+
+MeshDevice MeshDevice::fromJson(const Json& object, Instant now) {
+  using namespace detail;
+  QString id = firstString(object, {"ID", "id"});
+  const QString hostName = firstString(object, {"Hostname", "hostname", "Name", "name"});
+  QString name = hostName == kMissing ? id : hostName;
+  QString ip = bareHost(firstString(object, {"IPAddress", "ip_address", "ip", "IP"}));
+  const QString rawDns = firstString(object, {"DNSName", "dns_name", "dnsName"});
+  QString dnsName = rawDns == kMissing ? meshDNSName(hostName) : normalizeDNSName(rawDns);
+  QString os = firstString(object, {"OS", "os"});
+  if (os == kMissing) os.clear();
+  QString osVersion = firstString(object, {"OSVersion", "os_version", "osVersion"});
+  if (osVersion == kMissing) osVersion.clear();
+  const bool approved = firstBool(object, {"Approved", "approved"});
+  // Read from the JSON text itself: no other text form (a number, true, false) reads as a date.
+  const Json* seen = firstQualifying(object, {"LastSeen", "last_seen"});
+  const std::optional<Instant> lastSeen =
+      seen != nullptr && seen->is_string()
+          ? readIsoInstant(std::string_view(seen->get_ref<const std::string&>()))
+          : std::nullopt;
+  const bool online = seenWithin(lastSeen, now);
+  return MeshDevice(std::move(id), std::move(name), std::move(ip), std::move(dnsName), approved,
+                    online, std::move(os), std::move(osVersion), lastSeen);
+}
+
+MeshDevice MeshDevice::withOnline(bool online) const {
+  MeshDevice copy = *this;
+  copy.online_ = online;
+  return copy;
+}
+
+QString MeshDevice::systemLabel() const {
+  const OsKind* kind = osKind(os_);
+  if (kind == nullptr) return osVersion_;
+  if (kind->icon == DeviceIcon::dns && !osVersion_.isEmpty()) return osVersion_;
+  const QString base = QString::fromLatin1(kind->label);
+  return osVersion_.isEmpty() ? base : base + u' ' + osVersion_;
+}
+
+QString MeshDevice::subtitle() const {
+  const QString label = systemLabel();
+  return label.isEmpty() ? ip_ : ip_ + QStringLiteral("  \u00B7  ") + label;
+}
+
+DeviceIcon MeshDevice::icon() const {
+  const OsKind* kind = osKind(os_);
+  return kind == nullptr ? DeviceIcon::devicesOther : kind->icon;
+}
+
+QString MeshDevice::normalizeMeshHost(const QString& text) { return bareHost(text); }
+
+bool MeshDevice::isMeshHost(const QString& text) {
+  const QStringView host = detail::hostView(text);
+  return !host.isNull() && detail::isMeshAddress(host);
+}
+
+namespace detail {
+
+QStringView hostView(QStringView text) {
+  const QStringView trimmed = trimView(text);
+  if (trimmed.isEmpty() || trimmed == kMissing) return {};
+  const qsizetype slash = trimmed.indexOf(u'/');
+  const QStringView host = slash < 0 ? trimmed : trimView(trimmed.first(slash));
+  return host.isEmpty() ? QStringView() : host;
+}
+
+bool isMeshAddress(QStringView host) {
+  std::array<long long, 4> numbers{};
+  qsizetype begin = 0;
+  for (std::size_t i = 0; i < numbers.size(); ++i) {
+    qsizetype end = host.indexOf(u'.', begin);
+    if ((end < 0) != (i + 1 == numbers.size())) return false;  // exactly four parts
+    if (end < 0) end = host.size();
+    const std::optional<long long> number = parseLenientInt(host.sliced(begin, end - begin));
+    if (!number || *number < 0 || *number > 255) return false;
+    numbers[i] = *number;
+    begin = end + 1;
+  }
+  return numbers[0] == 100 && numbers[1] >= 64 && numbers[1] <= 127;
+}
+
+QString lowerCase(const QString& text) {
+  if (!isAscii(text)) return text.toLower();
+  const auto upper = std::find_if(text.begin(), text.end(), [](QChar c) { return asciiLower(c) != c; });
+  if (upper == text.end()) return text;
+  QString lower = text;
+  for (QChar& c : lower) c = asciiLower(c);
+  return lower;
+}
+
+bool lowerCaseContains(const QString& text, QLatin1StringView word) {
+  if (!isAscii(text)) return text.toLower().contains(word);
+  const qsizetype last = text.size() - word.size();
+  for (qsizetype begin = 0; begin <= last; ++begin) {
+    qsizetype i = 0;
+    while (i < word.size() && asciiLower(text[begin + i]) == word[i]) ++i;
+    if (i == word.size()) return true;
+  }
+  return false;
+}
+
+QString trimText(const QString& text) {
+  const QStringView trimmed = trimView(text);
+  return trimmed.size() == text.size() ? text : trimmed.toString();
+}
+
+QString firstString(const Json& object, std::initializer_list<std::string_view> keys) {
+  const Json* value = firstQualifying(object, keys);
+  return value == nullptr ? kMissing : textForm(*value);
+}
+
+bool firstBool(const Json& object, std::initializer_list<std::string_view> keys) {
+  if (!object.is_object()) return false;
+  for (const std::string_view key : keys) {
+    const Json* value = valueAt(object, key);
+    if (value != nullptr && value->is_boolean()) return value->get<bool>();
+  }
+  return false;
+}
+
+std::optional<Instant> parseIsoInstant(const QString& text) { return readIsoInstant(QStringView(text)); }
+
+bool recentlySeen(const QString& text, Instant now) {
+  return text != kMissing && seenWithin(parseIsoInstant(text), now);
+}
+
+std::optional<long long> parseLenientInt(QStringView text) {
+  const QStringView t = trimView(text);
+  std::size_t pos = 0;
+  bool negative = false;
+  if (at(t, pos, u'+') || at(t, pos, u'-')) negative = at(t, pos++, u'-');
+  int base = 10;
+  if (at(t, pos, u'0') && (at(t, pos + 1, u'x') || at(t, pos + 1, u'X'))) {
+    base = 16;
+    pos += 2;
+  }
+  if (pos == lengthOf(t)) return std::nullopt;
+  constexpr long long kCap = 1LL << 40;  // far outside any address part; stops overflow
+  long long value = 0;
+  for (; pos < lengthOf(t); ++pos) {
+    const char16_t c = unitAt(t, pos);
+    int digit;
+    if (c >= u'0' && c <= u'9') digit = c - u'0';
+    else if (base == 16 && c >= u'a' && c <= u'f') digit = c - u'a' + 10;
+    else if (base == 16 && c >= u'A' && c <= u'F') digit = c - u'A' + 10;
+    else return std::nullopt;
+    value = std::min(kCap, value * base + digit);
+  }
+  return negative ? -value : value;
+}
+
+QString sanitizeDNSLabel(const QString& label) {
+  QString out(label.size(), Qt::Uninitialized);
+  DnsLabelWriter writer(out.data());
+  for (const QChar c : label) writer.put(c);
+  writer.finish();
+  out.truncate(writer.size());
+  return out;
+}
+
+QString normalizeDNSHost(const QString& text) {
+  const QString trimmed = trimText(text);
+  // ASCII capitals are folded on the way; other text is lower-cased first.
+  const QString source = isAscii(trimmed) ? trimmed : trimmed.toLower();
+  QString out;
+  out.reserve(source.size() + kDottedMeshSuffix.size());  // room for the suffix callers add
+  out.resize(source.size());
+  DnsLabelWriter writer(out.data(), u'.');
+  for (const QChar c : source) {
+    if (c == u'.') writer.finish();
+    else writer.put(asciiLower(c));
+  }
+  writer.finish();
+  out.truncate(writer.size());
+  return out;
+}
+
+QString meshDNSName(const QString& text) {
+  if (text == kMissing) return kMissing;
+  const QString host = normalizeDNSHost(text);
+  if (host.isEmpty()) return kMissing;
+  return host.endsWith(kDottedMeshSuffix) ? host : host + u'.' + kMeshSuffix;
+}
+
+QString normalizeDNSName(const QString& text) {
+  QString t = lowerCase(trimText(text));
+  if (t.isEmpty() || t == kMissing) return kMissing;
+  if (t.endsWith(u'.')) t.chop(1);
+  if (t.endsWith(kDottedMeshSuffix)) {
+    const QString host = normalizeDNSHost(t.chopped(kDottedMeshSuffix.size()));
+    return host.isEmpty() ? kMissing : host + u'.' + kMeshSuffix;
+  }
+  return meshDNSName(t);
+}
+
+}  // namespace detail
+
+}  // namespace tarnel

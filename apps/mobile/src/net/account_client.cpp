@@ -1,0 +1,202 @@
+#include "net/account_client.h"
+
+#include <QStringDecoder>
+
+#include "core/errors.h"
+#include "net/https_transport.h"
+#include "l10n/l10n.h"
+#include "net/tls_pin.h"
+
+namespace tarnel {
+
+namespace detail {
+
+Json map(const Json& value) {
+  return value.is_object() ? value : Json::object();
+}
+
+QString jsonText(const Json& object, const char* key) {
+  const auto found = object.find(key);
+  if (found == object.end() || found->is_null()) return {};
+  if (found->is_string()) return QString::fromStdString(found->get<std::string>());
+  return QString::fromStdString(found->dump());
+}
+
+QString encodeUriComponent(const QString& text) {
+  return QString::fromLatin1(QUrl::toPercentEncoding(text, "!*'()"));
+}
+
+}  // namespace detail
+
+namespace {
+
+QString decodeUtf8Strictly(const QByteArray& bytes) {
+  QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+  QString text = decoder.decode(bytes);
+  if (decoder.hasError()) throw FormatException(QStringLiteral("Invalid UTF-8 in the response body"));
+  return text;
+}
+
+Json parseJson(const QString& text) {
+  try {
+    return Json::parse(text.toStdString());
+  } catch (const Json::parse_error& error) {
+    throw FormatException(QString::fromUtf8(error.what()));
+  }
+}
+
+// The message of a non-2xx answer: "error" of its JSON object as text, else the whole body.
+QString errorMessage(const QString& body) {
+  const Json parsed = Json::parse(body.toStdString(), nullptr, /*allow_exceptions=*/false);
+  if (!parsed.is_discarded()) {
+    const Json object = detail::map(parsed);
+    const auto found = object.find("error");
+    if (found != object.end() && !found->is_null()) return detail::jsonText(object, "error");
+  }
+  return body;
+}
+
+const QString kPinMismatch = QStringLiteral("El certificado del servidor no coincide con el TLS pin configurado.");
+
+QString nodePath(const QString& nodeId) {
+  return QStringLiteral("/api/v1/account/nodes/") + detail::encodeUriComponent(nodeId);
+}
+
+}  // namespace
+
+QCoro::Task<Json> AccountApiClient::request(QByteArray method, QString path, std::optional<Json> body,
+                                            QString token) const {
+  // Everything the exchange needs from *this is read before the first suspension.
+  QUrl url = requireHttpsEndpoint(baseUrl_.trimmed());
+  url.setPath(path, QUrl::StrictMode);
+  url.setQuery(QString());
+  url.setFragment(QString());
+
+  const QString pinSetting = tlsPin_.trimmed();
+  if (!normalizePins(pinSetting)) throw FormatException(L::t(QStringLiteral("TLS pin inválido")));
+  const PinnedHttpClient http = createPinnedHttpClient(pinSetting);
+
+  HttpRequest exchange{method, url, {{"accept", "application/json"}}, std::nullopt};
+  if (!token.isEmpty()) exchange.headers.append({QByteArray("authorization"), "Bearer " + token.toUtf8()});
+  if (body) {
+    exchange.headers.append({QByteArray("content-type"), QByteArray("application/json; charset=utf-8")});
+    exchange.body = QByteArray::fromStdString(body->dump());
+  }
+
+  HttpResponse response;
+  try {
+    response = co_await http.send(std::move(exchange));
+  } catch (const TlsHandshakeException& error) {
+    if (error.text().contains(QLatin1String("CERTIFICATE_VERIFY_FAILED")) ||
+        error.text().contains(QLatin1String("TLS SPKI pin mismatch"))) {
+      throw FormatException(L::t(kPinMismatch));
+    }
+    throw;
+  }
+
+  const QString text = decodeUtf8Strictly(response.body);
+  if (response.statusCode < 200 || response.statusCode > 299) {
+    QString message = errorMessage(text);
+    if (message.isEmpty()) message = QStringLiteral("HTTP %1").arg(response.statusCode);
+    throw AccountApiException(response.statusCode, message);
+  }
+  if (text.trimmed().isEmpty()) co_return Json::object();
+  co_return detail::map(parseJson(text));
+}
+
+AccountProfile AccountProfile::fromJson(const Json& object) {
+  return {detail::jsonText(object, "id"), detail::jsonText(object, "email"),
+          detail::jsonText(object, "display_name")};
+}
+
+SyncedPreferences SyncedPreferences::fromJson(const Json& object) {
+  const auto autoConnect = object.find("auto_connect");
+  return {detail::jsonText(object, "locale"), detail::jsonText(object, "device_name"),
+          detail::jsonText(object, "default_ssh_user"),
+          autoConnect != object.end() && autoConnect->is_boolean() && autoConnect->get<bool>()};
+}
+
+Json SyncedPreferences::toJson() const {
+  Json object = Json::object();
+  object["locale"] = locale.toStdString();
+  object["device_name"] = deviceName.toStdString();
+  object["default_ssh_user"] = defaultSshUser.toStdString();
+  object["auto_connect"] = autoConnect;
+  return object;
+}
+
+AccountApiClient::AccountApiClient(QString baseUrl, QString tlsPin)
+    : baseUrl_(std::move(baseUrl)), tlsPin_(std::move(tlsPin)) {}
+
+QCoro::Task<std::vector<Json>> AccountApiClient::nodes(QString token) const {
+  const Json answer = co_await request("GET", QStringLiteral("/api/v1/account/nodes"), {}, token);
+  std::vector<Json> nodes;
+  const auto data = answer.find("data");
+  if (data != answer.end() && data->is_array()) {
+    for (const Json& item : *data) nodes.push_back(detail::map(item));
+  }
+  co_return nodes;
+}
+
+QCoro::Task<AccountProfile> AccountApiClient::me(QString token) const {
+  co_return AccountProfile::fromJson(
+      co_await request("GET", QStringLiteral("/api/v1/account/me"), {}, token));
+}
+
+QCoro::Task<SyncedPreferences> AccountApiClient::preferences(QString token) const {
+  co_return SyncedPreferences::fromJson(
+      co_await request("GET", QStringLiteral("/api/v1/account/preferences"), {}, token));
+}
+
+QCoro::Task<SyncedPreferences> AccountApiClient::savePreferences(QString token,
+                                                                 SyncedPreferences preferences) const {
+  co_return SyncedPreferences::fromJson(co_await request(
+      "PUT", QStringLiteral("/api/v1/account/preferences"), preferences.toJson(), token));
+}
+
+QCoro::Task<> AccountApiClient::requestOTP(QString email) const {
+  Json body = Json::object();
+  body["email"] = email.toStdString();
+  co_await request("POST", QStringLiteral("/api/v1/account/otp/request"), body);
+}
+
+QCoro::Task<AccountSessionBundle> AccountApiClient::verifyOTP(QString email, QString code,
+                                                              QString displayName) const {
+  Json body = Json::object();
+  body["email"] = email.toStdString();
+  body["code"] = code.toStdString();
+  body["display_name"] = displayName.toStdString();
+  const Json answer = co_await request("POST", QStringLiteral("/api/v1/account/otp/verify"), body);
+  co_return AccountSessionBundle{
+      detail::jsonText(answer, "token"),
+      AccountProfile::fromJson(detail::map(answer.value("account", Json()))),
+      SyncedPreferences::fromJson(detail::map(answer.value("preferences", Json())))};
+}
+
+QCoro::Task<QString> AccountApiClient::createEnrollmentKey(QString token) const {
+  const Json answer =
+      co_await request("POST", QStringLiteral("/api/v1/account/enrollment-key"), {}, token);
+  const QString key = detail::jsonText(answer, "key");
+  if (key.isEmpty()) throw FormatException(L::t(QStringLiteral("El servidor no devolvió una auth key.")));
+  co_return key;
+}
+
+QCoro::Task<> AccountApiClient::renameNode(QString token, QString nodeId, QString newName) const {
+  Json body = Json::object();
+  body["hostname"] = newName.toStdString();
+  co_await request("PATCH", nodePath(nodeId), body, token);
+}
+
+QCoro::Task<> AccountApiClient::deleteNode(QString token, QString nodeId) const {
+  co_await request("DELETE", nodePath(nodeId), {}, token);
+}
+
+QCoro::Task<> AccountApiClient::logout(QString token) const {
+  co_await request("POST", QStringLiteral("/api/v1/account/logout"), {}, token);
+}
+
+QCoro::Task<> AccountApiClient::deleteAccount(QString token) const {
+  co_await request("DELETE", QStringLiteral("/api/v1/account/"), {}, token);
+}
+
+}  // namespace tarnel

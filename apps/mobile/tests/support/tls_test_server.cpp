@@ -1,0 +1,113 @@
+#include "support/tls_test_server.h"
+
+#include <QDeadlineTimer>
+#include <QRegularExpression>
+#include <QTcpSocket>
+#include <QTest>
+
+namespace tarnel::testing {
+
+TlsTestServer::TlsTestServer(const TestKey& key, const TestCertificate& certificate,
+                             const QHostAddress& address) {
+  configuration_ = QSslConfiguration::defaultConfiguration();
+  configuration_.setLocalCertificate(certificate.certificate());
+  configuration_.setPrivateKey(key.sslKey());
+  configuration_.setPeerVerifyMode(QSslSocket::VerifyNone);
+  configuration_.setAllowedNextProtocols({QByteArrayLiteral("h2"), QByteArrayLiteral("http/1.1")});
+  responder_ = [](const QByteArray&) { return response(200, "OK", "ok"); };
+  listen(address, 0);
+}
+
+QByteArray TlsTestServer::response(int status, const QByteArray& reason, const QByteArray& body,
+                                   const QByteArray& extraHeaders) {
+  return "HTTP/1.1 " + QByteArray::number(status) + ' ' + reason + "\r\n" + extraHeaders +
+         "Content-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body;
+}
+
+void TlsTestServer::incomingConnection(qintptr descriptor) {
+  auto* socket = new QSslSocket(this);
+  if (!socket->setSocketDescriptor(descriptor)) {
+    delete socket;
+    return;
+  }
+  ++connections_;
+  socket->setSslConfiguration(configuration_);
+  connect(socket, &QSslSocket::encrypted, this, [this, socket] {
+    ++handshakes_;
+    negotiated_.append(socket->sslConfiguration().nextNegotiatedProtocol());
+  });
+  connect(socket, &QSslSocket::readyRead, this, [this, socket] { onReadyRead(socket); });
+  connect(socket, &QSslSocket::disconnected, this, [this, socket] {
+    ++closed_;
+    socket->deleteLater();
+  });
+  socket->startServerEncryption();
+}
+
+void TlsTestServer::onReadyRead(QSslSocket* socket) {
+  QByteArray data = socket->readAll();
+  applicationBytes_ += data.size();
+  QByteArray buffered = socket->property("request").toByteArray() + data;
+  socket->setProperty("request", buffered);
+
+  const qsizetype headEnd = buffered.indexOf("\r\n\r\n");
+  if (headEnd < 0) return;
+  static const QRegularExpression length(QStringLiteral("(?im)^content-length:\\s*(\\d+)\\s*$"));
+  const auto match = length.match(QString::fromLatin1(buffered.left(headEnd)));
+  const qsizetype bodySize = match.hasMatch() ? match.captured(1).toLongLong() : 0;
+  if (buffered.size() < headEnd + 4 + bodySize) return;
+
+  requests_.append(buffered);
+  socket->setProperty("request", QByteArray());
+  if (silent_) return;
+  socket->write(responder_(buffered));
+  socket->disconnectFromHost();
+}
+
+bool TlsTestServer::waitForClosed(int count, int timeoutMs) {
+  return QTest::qWaitFor([&] { return closed_ >= count; }, timeoutMs);
+}
+
+RawTcpServer::RawTcpServer(QByteArray reply) : reply_(std::move(reply)) {
+  listen(QHostAddress::LocalHost, 0);
+}
+
+void RawTcpServer::incomingConnection(qintptr descriptor) {
+  auto* socket = new QTcpSocket(this);
+  socket->setSocketDescriptor(descriptor);
+  const bool first = connections_++ == 0;
+  connect(socket, &QTcpSocket::readyRead, this, [this, socket, first] {
+    const QByteArray data = socket->readAll();
+    if (first) first_ += data;
+    if (!reply_.isEmpty()) socket->write(reply_);
+  });
+}
+
+QByteArrayList alpnOfClientHello(const QByteArray& record) {
+  const auto u8 = [&](qsizetype i) { return i < record.size() ? static_cast<quint8>(record[i]) : 0; };
+  const auto u16 = [&](qsizetype i) { return (u8(i) << 8) | u8(i + 1); };
+  // record header (5), handshake header (4), client version (2), random (32)
+  qsizetype at = 5 + 4 + 2 + 32;
+  at += 1 + u8(at);   // session id
+  at += 2 + u16(at);  // cipher suites
+  at += 1 + u8(at);   // compression methods
+  const qsizetype extensionsEnd = at + 2 + u16(at);
+  at += 2;
+  while (at + 4 <= extensionsEnd && at + 4 <= record.size()) {
+    const int type = u16(at);
+    const int size = u16(at + 2);
+    at += 4;
+    if (type == 0x10) {  // application_layer_protocol_negotiation
+      QByteArrayList protocols;
+      const qsizetype end = at + 2 + u16(at);
+      for (qsizetype p = at + 2; p < end && p < record.size(); p += 1 + u8(p)) {
+        protocols.append(record.mid(p + 1, u8(p)));
+      }
+      return protocols;
+    }
+    at += size;
+  }
+  return {};
+}
+
+}  // namespace tarnel::testing

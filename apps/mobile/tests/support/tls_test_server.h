@@ -1,0 +1,88 @@
+// HTTPS and plain TCP servers on 127.0.0.1 for the transport and client tests. They run on the
+// test's own event loop and count what they see.
+#pragma once
+
+#include <QByteArrayList>
+#include <QList>
+#include <QSslConfiguration>
+#include <QSslSocket>
+#include <QTcpServer>
+#include <functional>
+
+#include "support/test_certificates.h"
+
+namespace tarnel::testing {
+
+// A TLS server that reads one HTTP request per connection (head, then a Content-Length body),
+// writes what the responder returns and closes the connection.
+class TlsTestServer : public QTcpServer {
+  Q_OBJECT
+
+ public:
+  using Responder = std::function<QByteArray(const QByteArray& request)>;
+
+  TlsTestServer(const TestKey& key, const TestCertificate& certificate,
+                const QHostAddress& address = QHostAddress(QHostAddress::LocalHost));
+
+  void setResponder(Responder responder) { responder_ = std::move(responder); }
+  // Reads requests but never answers nor closes: a peer that went quiet.
+  void setSilent(bool silent) { silent_ = silent; }
+  quint16 port() const { return serverPort(); }
+
+  int connections() const { return connections_; }
+  int handshakes() const { return handshakes_; }
+  qint64 applicationBytes() const { return applicationBytes_; }  // decrypted bytes received
+  const QByteArrayList& requests() const { return requests_; }
+  // The application protocol agreed on each connection (empty when none was).
+  const QByteArrayList& negotiatedProtocols() const { return negotiated_; }
+
+  // Waits (running the event loop) until `count` connections have been closed by the peer or us.
+  bool waitForClosed(int count, int timeoutMs = 5000);
+
+  // A response with the given status line, headers and body, with a Content-Length.
+  static QByteArray response(int status, const QByteArray& reason, const QByteArray& body,
+                             const QByteArray& extraHeaders = {});
+
+ protected:
+  void incomingConnection(qintptr descriptor) override;
+
+ private:
+  void onReadyRead(QSslSocket* socket);
+
+  QSslConfiguration configuration_;
+  Responder responder_;
+  bool silent_ = false;
+  int connections_ = 0;
+  int handshakes_ = 0;
+  int closed_ = 0;
+  qint64 applicationBytes_ = 0;
+  QByteArrayList requests_;
+  QByteArrayList negotiated_;
+};
+
+// A plain TCP server that accepts and reads, and answers only with `reply` when one is set: a
+// TLS peer that never completes the handshake or speaks something else, or a proxy that must
+// not be used.
+class RawTcpServer : public QTcpServer {
+  Q_OBJECT
+
+ public:
+  explicit RawTcpServer(QByteArray reply = {});
+  quint16 port() const { return serverPort(); }
+  int connections() const { return connections_; }
+  // Everything received on the first connection.
+  const QByteArray& firstBytes() const { return first_; }
+
+ protected:
+  void incomingConnection(qintptr descriptor) override;
+
+ private:
+  QByteArray reply_;
+  int connections_ = 0;
+  QByteArray first_;
+};
+
+// The protocols of the ALPN extension of a TLS ClientHello record (empty when absent).
+QByteArrayList alpnOfClientHello(const QByteArray& record);
+
+}  // namespace tarnel::testing

@@ -1,0 +1,242 @@
+// Renaming this device and removing devices from the VPN tab, through its dialogs, against the
+// local account service: with and without the service's record of this device, names that
+// change nothing, the keyboard, a removal confirmed, refused, cancelled and while busy.
+#include <QColor>
+#include <QtTest>
+
+#include "net/account_client.h"
+#include "account_service_process.h"
+#include "support/await.h"
+#include "vpn_tab_fixture.h"
+
+using namespace tarnel;
+using test::shown;
+using test::VpnTabWindow;
+using tarnel::testing::await;
+
+namespace {
+
+QString nodeText(const Json& node, const char* key) { return QString::fromStdString(node.value(key, std::string())); }
+
+}  // namespace
+
+class VpnTabActionsTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void initTestCase() {
+    QQuickWindow::setSceneGraphBackend(QStringLiteral("software"));
+    service_ = std::make_unique<tarnel::testing::AccountServiceProcess>();
+    QVERIFY(service_->running());
+  }
+  void cleanupTestCase() { service_.reset(); }
+
+  void init() {
+    L::setLang(AppLang::es);
+    QmlTexts::instance()->sync();
+    QVERIFY(service_->clearFaults());
+    state_ = std::make_unique<MeshHomePageState>();
+    state_->setAccountServiceUrl(service_->base());
+    TestPeer::showTab(*state_);
+    // Each test signs in a new account: a fresh demo network of its own.
+    const QString email = QStringLiteral("vpntab%1@example.org").arg(++accounts_);
+    await(api().requestOTP(email));
+    const QString code = service_->waitForCode(email);
+    QVERIFY(!code.isEmpty());
+    TestPeer::sessionToken(*state_) = await(api().verifyOTP(email, code, QString())).token;
+    await(state_->refresh());
+    QVERIFY(state_->deviceCount() >= 4);
+  }
+  void cleanup() {
+    tab_.reset();
+    state_.reset();
+  }
+
+  void renameWithTheServiceRecord() {
+    const Json own = node("studio-mac");
+    TestPeer::meshIP(*state_) = nodeText(own, "IPAddress");
+    QObject* dialog = openRename();
+    QCOMPARE(dialog->property("hint").toString(), QStringLiteral("Así te verán los demás dispositivos."));
+    QCOMPARE(field()->property("text").toString(), state_->deviceNameShown());  // the host name
+    QCOMPARE(dialog->property("title").toString(), QStringLiteral("Nombre de este dispositivo"));
+
+    // Enter in the field saves like the button.
+    field()->setProperty("text", QStringLiteral("  estudio  "));
+    QVERIFY(field()->hasActiveFocus());
+    QTest::keyClick(tab_->window(), Qt::Key_Return);
+    QVERIFY(QTest::qWaitFor([&] { return nodeText(node(nodeText(own, "ID"), "ID"), "Hostname") == "estudio"; }, 5000));
+    QCOMPARE(state_->deviceNameController()->text(), QStringLiteral("estudio"));
+    QCOMPARE(tab_->item("namePill")->property("value").toString(), QStringLiteral("estudio"));
+    // Reloaded once the service took it: this device's row shows the new name.
+    QVERIFY(QTest::qWaitFor([&] { return rowNamed(QStringLiteral("estudio")) == 0; }, 5000));
+  }
+
+  void renameWithoutTheServiceRecord() {
+    TestPeer::meshIP(*state_) = QStringLiteral("100.99.0.1");
+    const QStringList before = hostnames();
+    QObject* dialog = openRename();
+    QCOMPARE(dialog->property("hint").toString(),
+             QStringLiteral("Así te verán los demás dispositivos. Se aplica al reconectar."));
+    field()->setProperty("text", QStringLiteral("portátil"));
+    tab_->click(tab_->overlayItem(QStringLiteral("promptDialogOk")));
+    QCOMPARE(state_->deviceNameController()->text(), QStringLiteral("portátil"));
+    QCOMPARE(rowNamed(QStringLiteral("Este dispositivo")), 0);  // the synthesised entry
+    tab_->settle(100);
+    QCOMPARE(hostnames(), before);
+  }
+
+  void namesThatChangeNothing_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("cancel");
+    QTest::newRow("the same name with blanks around") << "  casa " << false;
+    QTest::newRow("blank") << "   " << false;
+    QTest::newRow("empty") << "" << false;
+    QTest::newRow("cancelled") << "otra" << true;
+  }
+  void namesThatChangeNothing() {
+    QFETCH(QString, typed);
+    QFETCH(bool, cancel);
+    const Json own = node("studio-mac");
+    TestPeer::meshIP(*state_) = nodeText(own, "IPAddress");
+    state_->deviceNameController()->setText(QStringLiteral("casa"));
+    openRename();
+    field()->setProperty("text", typed);
+    tab_->click(tab_->overlayItem(cancel ? QStringLiteral("promptDialogCancel") : QStringLiteral("promptDialogOk")));
+    QVERIFY(!tab_->openDialog(QStringLiteral("promptDialog")));
+    QCOMPARE(state_->deviceNameController()->text(), QStringLiteral("casa"));
+    tab_->settle(100);
+    QCOMPARE(nodeText(node(nodeText(own, "ID"), "ID"), "Hostname"), QStringLiteral("studio-mac"));
+    QVERIFY(!state_->busy());
+  }
+
+  void removeConfirmed() {
+    showTab();
+    const int before = tab_->item("deviceList")->property("count").toInt();
+    QObject* dialog = openRemove(QStringLiteral("gaming-pc"));
+    QCOMPARE(dialog->property("title").toString(), QStringLiteral("¿Quitar gaming-pc?"));
+    QCOMPARE(dialog->property("text").toString(), QStringLiteral("Se quitará de la red. Solo reaparece si vuelve a registrarse."));
+    QCOMPARE(tab_->overlayItem(QStringLiteral("confirmDialogConfirm"))->property("text").toString(), QStringLiteral("Quitar"));
+    // "Quitar" is the filled button, "Cancelar" the plain one.
+    QVERIFY(tab_->overlayItem(QStringLiteral("confirmDialogConfirm"))->property("fill").value<QColor>().alpha() > 0);
+    QCOMPARE(tab_->overlayItem(QStringLiteral("confirmDialogCancel"))->property("fill").value<QColor>().alpha(), 0);
+    tab_->click(tab_->overlayItem(QStringLiteral("confirmDialogConfirm")));
+    QVERIFY(QTest::qWaitFor([&] { return rowNamed(QStringLiteral("gaming-pc")) < 0; }, 5000));
+    QCOMPARE(state_->statusText(), QStringLiteral("gaming-pc quitado de la red"));
+    QCOMPARE(state_->toast()->message(), QStringLiteral("gaming-pc quitado"));
+    QCOMPARE(tab_->item("deviceList")->property("count").toInt(), before - 1);
+    QVERIFY(node("gaming-pc").is_null());
+  }
+
+  void removeRefusedByTheService() {
+    showTab();
+    const QString id = nodeText(node("gaming-pc"), "ID");
+    const Json fault = {{"path", "/api/v1/account/nodes/" + id.toStdString()},
+                        {"method", "DELETE"},
+                        {"status", 403},
+                        {"body", Json{{"error", "No puedes quitar este nodo"}}.dump()}};
+    QVERIFY(service_->addFault(QByteArray::fromStdString(fault.dump())));
+    // Changed elsewhere meanwhile: the reload after the failure shows it.
+    await(api().renameNode(state_->sessionToken(), nodeText(node("studio-mac"), "ID"), QStringLiteral("studio-renamed")));
+    openRemove(QStringLiteral("gaming-pc"));
+    tab_->click(tab_->overlayItem(QStringLiteral("confirmDialogConfirm")));
+    QVERIFY(QTest::qWaitFor([&] { return rowNamed(QStringLiteral("studio-renamed")) >= 0; }, 5000));
+    QCOMPARE(state_->statusText(), QStringLiteral("No puedes quitar este nodo"));
+    QCOMPARE(state_->toast()->message(), QStringLiteral("No puedes quitar este nodo"));
+    QCOMPARE(tab_->item("statusLine")->property("text").toString(), QStringLiteral("No puedes quitar este nodo"));
+    QVERIFY(rowNamed(QStringLiteral("gaming-pc")) >= 0);
+  }
+
+  void removeCancelledOrWhileBusy_data() {
+    QTest::addColumn<bool>("busy");
+    QTest::newRow("cancelled") << false;
+    QTest::newRow("confirmed while another action runs") << true;
+  }
+  void removeCancelledOrWhileBusy() {
+    QFETCH(bool, busy);
+    showTab();
+    const QString status = state_->statusText();
+    TestPeer::busy(*state_) = busy;
+    tab_->rebuild();
+    openRemove(QStringLiteral("gaming-pc"));
+    tab_->click(tab_->overlayItem(busy ? QStringLiteral("confirmDialogConfirm") : QStringLiteral("confirmDialogCancel")));
+    tab_->settle(150);
+    QVERIFY(!tab_->openDialog(QStringLiteral("confirmDialog")));
+    QCOMPARE(state_->statusText(), status);
+    QVERIFY(!node("gaming-pc").is_null());
+    QVERIFY(rowNamed(QStringLiteral("gaming-pc")) >= 0);
+  }
+
+  void deviceNamedOnlyByItsAddress() {
+    const Json gaming = node("gaming-pc");
+    const QString ip = nodeText(gaming, "IPAddress");
+    // A record whose name is empty, with the service's identifier.
+    TestPeer::devices(*state_) = {MeshDevice(nodeText(gaming, "ID"), QString(), ip, QStringLiteral("-"), true,
+                                             false, QString(), QString(), std::nullopt)};
+    showTab();
+    QCOMPARE(tab_->item("deviceList")->property("count").toInt(), 1);
+    QVERIFY(shown(tab_->inRow(0, "removeButton")));
+    tab_->click(tab_->inRow(0, "removeButton"));
+    QObject* dialog = waitForDialog(QStringLiteral("confirmDialog"));
+    QCOMPARE(dialog->property("title").toString(), QStringLiteral("¿Quitar %1?").arg(ip));
+    tab_->click(tab_->overlayItem(QStringLiteral("confirmDialogConfirm")));
+    QVERIFY(QTest::qWaitFor([&] { return state_->statusText() == ip + QStringLiteral(" quitado de la red"); }, 5000));
+    QCOMPARE(state_->toast()->message(), ip + QStringLiteral(" quitado"));
+  }
+
+ private:
+  AccountApiClient api() const { return state_->accountApi(); }
+
+  // The service's node whose `key` is `value` (a host name by default), or null.
+  Json node(const QString& value, const char* key = "Hostname") {
+    for (const Json& n : await(api().nodes(state_->sessionToken())))
+      if (nodeText(n, key) == value) return n;
+    return Json();
+  }
+
+  QStringList hostnames() {
+    QStringList names;
+    for (const Json& n : await(api().nodes(state_->sessionToken()))) names << nodeText(n, "Hostname");
+    return names;
+  }
+
+  void showTab() {
+    if (!tab_) tab_ = std::make_unique<VpnTabWindow>(*state_);
+  }
+  QQuickItem* field() { return tab_->overlayItem(QStringLiteral("promptField")); }
+
+  QObject* waitForDialog(const QString& name) {
+    QObject* dialog = nullptr;
+    return QTest::qWaitFor([&] { return (dialog = tab_->openDialog(name)) != nullptr; }, 3000) ? dialog : nullptr;
+  }
+  QObject* openRename() {
+    showTab();
+    tab_->click(tab_->item("namePill"));
+    QObject* dialog = waitForDialog(QStringLiteral("promptDialog"));
+    if (!dialog) qFatal("no rename dialog");
+    return dialog;
+  }
+  QObject* openRemove(const QString& name) {
+    const int row = rowNamed(name);
+    if (row < 0) qFatal("no row %s", qPrintable(name));
+    tab_->click(tab_->inRow(row, "removeButton"));
+    QObject* dialog = waitForDialog(QStringLiteral("confirmDialog"));
+    if (!dialog) qFatal("no confirmation");
+    return dialog;
+  }
+  // The row of the device list showing that name, or -1.
+  int rowNamed(const QString& name) {
+    tab_->settle();
+    const int count = tab_->item("deviceList")->property("count").toInt();
+    for (int i = 0; i < count; ++i)
+      if (QQuickItem* label = tab_->inRow(i, "deviceName"); label && label->property("text").toString() == name) return i;
+    return -1;
+  }
+
+  std::unique_ptr<tarnel::testing::AccountServiceProcess> service_;
+  std::unique_ptr<MeshHomePageState> state_;
+  std::unique_ptr<VpnTabWindow> tab_;
+  int accounts_ = 0;
+};
+
+QTEST_MAIN(VpnTabActionsTest)
+#include "vpn_tab_actions_test.moc"
