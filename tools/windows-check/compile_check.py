@@ -33,6 +33,9 @@ LINKED_HEADER_FOLDERS = ["boost", "nlohmann", "qt6keychain"]
 # shell32 and advapi32 are left out on purpose: a target that calls them must say so.
 RUNTIME_LIBRARIES = ["stdc++", "gcc", "gcc_eh", "mingw32", "mingwex", "msvcrt", "moldname",
                      "kernel32", "pthread"]
+# Qt exports that only a build for a system without ELF has: rcc's output calls this function
+# there, and reads a data symbol on Linux.
+NON_ELF_QT_EXPORTS = {"_Z20qResourceFeatureZstdv"}
 # Linux run-time libraries that the MinGW run time replaces.
 LINUX_RUNTIME = re.compile(r"^(libc|libm|libstdc\+\+|libgcc_s|ld-linux.*)\.so")
 
@@ -69,7 +72,8 @@ def windows_command(entry, compiler, links):
                 kept += [argument, value]
             i += 2
             continue
-        if argument in ("-fPIC", "-fpic", "-pthread", "-I/usr/include", "-isystem/usr/include"):
+        # Debug information only slows the check down.
+        if argument in ("-fPIC", "-fpic", "-pthread", "-g", "-I/usr/include", "-isystem/usr/include"):
             i += 1
             continue
         kept.append(argument)
@@ -252,7 +256,7 @@ def check_links(units, objects_by_unit, nm, compiler):
                 counts["Win32"] += 1
             elif symbol in ours:
                 counts["our libraries"] += 1
-            elif symbol in all_library_symbols:
+            elif symbol in all_library_symbols or symbol in NON_ELF_QT_EXPORTS:
                 counts["linked libraries"] += 1
             else:
                 pending.append(symbol)

@@ -66,7 +66,7 @@ Rectangle {
             AppText {
                 objectName: "pillValue"
                 text: root.value
-                font.family: "monospace"
+                font.family: Theme.familiaMonoespaciada
                 font.weight: Font.Bold
                 font.letterSpacing: 0
                 lineasBase: 1
