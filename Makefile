@@ -3,7 +3,7 @@ PRESET ?= dev
 BUILD_DIR := build/$(PRESET)
 JOBS ?= $(shell nproc)
 
-.PHONY: all setup configure build run test bench screenshots windows clean
+.PHONY: all setup configure build run test bench screenshots windows windows-installer package clean
 
 all: build
 
@@ -31,6 +31,15 @@ screenshots: build
 
 windows: setup
 	@cmake --preset windows >/dev/null && cmake --build build/windows -j $(JOBS)
+
+# The Windows installer alone (`make windows` makes it too): build/windows/installer/.
+windows-installer: setup
+	@cmake --preset windows >/dev/null && cmake --build build/windows -j $(JOBS) --target windows_installer
+
+# The Debian package of the release build: build/release/tarnel_VERSION_amd64.deb.
+package:
+	@$(MAKE) --no-print-directory PRESET=release build
+	@cmake --build build/release --target package
 
 clean:
 	rm -rf build

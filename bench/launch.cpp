@@ -1,7 +1,10 @@
-// tarnel-bench-launch PROGRAM [ARGS...]: starts PROGRAM with TARNEL_FIRST_FRAME_MARKER set,
-// measures the time from the start to the line "tarnel: first frame" on its standard error
-// stream, ends it, and prints "first_frame_ms=N peak_rss_kib=N" (peak resident memory up to
-// then). Exit code 1 when no first frame came within 30 seconds.
+// tarnel-bench-launch [--shows NAME] [--then MS] PROGRAM [ARGS...]: starts PROGRAM with
+// TARNEL_FIRST_FRAME_MARKER set, measures the time from the start to the line "tarnel: first
+// frame" (with --shows: "tarnel: frame shows NAME", see TARNEL_FRAME_MARKERS) on its standard
+// error stream, ends it, and prints
+// "first_frame_ms=N peak_rss_kib=N" (peak resident memory up to then). With --then it lets the
+// program run MS milliseconds more before ending it and adds "then_cpu_ms=N", the processor
+// time it used in those milliseconds. Exit code 1 when the line did not come within 30 seconds.
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
@@ -12,20 +15,45 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <fstream>
 #include <string>
+#include <thread>
 
 extern char** environ;
 
 namespace {
 
-constexpr char kMarker[] = "tarnel: first frame";
 constexpr int kTimeoutMs = 30000;
+
+// User and system time of a running process so far, from /proc (in clock ticks).
+double cpuMs(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  std::getline(stat, line);
+  const std::size_t end = line.rfind(')');
+  if (end == std::string::npos) return -1;
+  // After the command's closing parenthesis: state is field 3, utime 14 and stime 15.
+  const char* p = line.c_str() + end + 2;
+  unsigned long long utime = 0, stime = 0;
+  if (std::sscanf(p, "%*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %llu %llu", &utime, &stime) != 2)
+    return -1;
+  return static_cast<double>(utime + stime) * 1000.0 / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 2) {
-    std::fputs("usage: tarnel-bench-launch PROGRAM [ARGS...]\n", stderr);
+  std::string marker = "tarnel: first frame";
+  long thenMs = -1;
+  int first = 1;
+  for (; first + 1 < argc && std::strncmp(argv[first], "--", 2) == 0; first += 2) {
+    if (std::strcmp(argv[first], "--shows") == 0) marker = std::string("tarnel: frame shows ") + argv[first + 1];
+    else if (std::strcmp(argv[first], "--then") == 0) thenMs = std::atol(argv[first + 1]);
+    else break;
+  }
+  if (first >= argc) {
+    std::fputs("usage: tarnel-bench-launch [--shows NAME] [--then MS] PROGRAM [ARGS...]\n", stderr);
     return 2;
   }
   setenv("TARNEL_FIRST_FRAME_MARKER", "1", 1);
@@ -38,8 +66,8 @@ int main(int argc, char** argv) {
 
   const auto start = std::chrono::steady_clock::now();
   pid_t child = 0;
-  if (posix_spawn(&child, argv[1], &actions, nullptr, argv + 1, environ) != 0) {
-    std::fprintf(stderr, "cannot start %s\n", argv[1]);
+  if (posix_spawn(&child, argv[first], &actions, nullptr, argv + first, environ) != 0) {
+    std::fprintf(stderr, "cannot start %s\n", argv[first]);
     return 2;
   }
   posix_spawn_file_actions_destroy(&actions);
@@ -58,10 +86,25 @@ int main(int argc, char** argv) {
     const ssize_t n = read(pipeFds[0], buffer, sizeof buffer);
     if (n <= 0) break;
     output.append(buffer, static_cast<std::size_t>(n));
-    if (output.find(kMarker) != std::string::npos)
+    if (output.find(marker) != std::string::npos)
       firstFrameMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() -
                                                                start)
                          .count();
+  }
+  double thenCpuMs = -1;
+  if (firstFrameMs >= 0 && thenMs >= 0) {
+    // Its output goes on being read, so that it never blocks on a full pipe.
+    const double before = cpuMs(child);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(thenMs);
+    for (auto now = std::chrono::steady_clock::now(); now < until; now = std::chrono::steady_clock::now()) {
+      pollfd fd{pipeFds[0], POLLIN, 0};
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - now).count();
+      if (poll(&fd, 1, static_cast<int>(left) + 1) > 0) {
+        char buffer[4096];
+        if (read(pipeFds[0], buffer, sizeof buffer) <= 0) std::this_thread::sleep_until(until);
+      }
+    }
+    thenCpuMs = cpuMs(child) - before;
   }
   kill(child, SIGTERM);
   int status = 0;
@@ -69,9 +112,12 @@ int main(int argc, char** argv) {
   wait4(child, &status, 0, &usage);
   close(pipeFds[0]);
   if (firstFrameMs < 0) {
-    std::fprintf(stderr, "%s showed no first frame; its output:\n%s", argv[1], output.c_str());
+    std::fprintf(stderr, "%s did not write \"%s\"; its output:\n%s", argv[first], marker.c_str(),
+                 output.c_str());
     return 1;
   }
-  std::printf("first_frame_ms=%.1f peak_rss_kib=%ld\n", firstFrameMs, usage.ru_maxrss);
+  std::printf("first_frame_ms=%.1f peak_rss_kib=%ld", firstFrameMs, usage.ru_maxrss);
+  if (thenCpuMs >= 0) std::printf(" then_cpu_ms=%.1f", thenCpuMs);
+  std::printf("\n");
   return 0;
 }

@@ -111,6 +111,8 @@ bool ViewController::start(int width, int height) {
   nativeSize_ = QSize(width, height);
 #endif
   window_->setColor(engine_->platform().dark() ? Qt::black : Qt::white);
+  marker_.watch(*window_);  // before the pacer, so that a marker is not held by its wait
+  pacer_.pace(*window_);
 
   // frameSwapped comes from the render thread; the queued connection brings it back here.
   Engine* engine = engine_.get();

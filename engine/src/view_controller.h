@@ -9,6 +9,8 @@
 #include <memory>
 
 #include "engine.h"
+#include "frame_marker.h"
+#include "frame_pacer.h"
 #include "tarnel/application.h"
 
 namespace tarnel::engine {
@@ -52,6 +54,8 @@ class ViewController {
   std::unique_ptr<Engine> engine_;
   std::unique_ptr<QQmlEngine> qmlEngine_;
   std::unique_ptr<QQuickWindow> window_;
+  FramePacer pacer_;
+  FrameMarker marker_;
   ApplicationContext context_;
 
 #if defined(_WIN32)

@@ -1,5 +1,5 @@
 // Starts the real `tarnel` program, headless, from a temporary copy of its output layout
-// (tarnel, the engine library, data/app.so = the scripted test application) and checks what
+// (tarnel, the engine and plugin libraries, data/app.so = the scripted test application) and checks what
 // the application is answered on "com.tarnel.mobile/vpn".
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -56,8 +56,8 @@ class LinuxHostTest : public ::testing::Test {
     fs::create_directories(root_ / "out" / "data");
     fs::create_directories(root_ / "bin");
     fs::copy_file(TARNEL_PROGRAM, root_ / "out" / "tarnel");
-    fs::create_symlink(TARNEL_ENGINE_LIBRARY,
-                       root_ / "out" / fs::path(TARNEL_ENGINE_LIBRARY).filename());
+    for (const fs::path library : {TARNEL_ENGINE_LIBRARY, TARNEL_PLUGIN_LIBRARY})
+      fs::create_symlink(library, root_ / "out" / library.filename());
     fs::copy_file(TEST_APPLICATION, root_ / "out" / "data" / "app.so");
     // Records how it was called: the argument count, then the first argument.
     std::ofstream(root_ / "bin" / "xdg-open")

@@ -14,6 +14,8 @@
 //                                   script: the host is expected to close), "no" cancels it
 //   dpichange L T R B               WM_DPICHANGED suggesting that rectangle, then the geometry
 //   activate                        focus on the host's window, then WM_ACTIVATE to it
+//   stay                            no more steps, and the window stays open until it is
+//                                   closed from outside
 #include <windows.h>
 
 #include <cstdio>
@@ -108,7 +110,7 @@ Step parseStep(const std::string& line) {
     numbers >> step.rect.left >> step.rect.top >> step.rect.right >> step.rect.bottom;
   } else if (kind == "theme" || kind == "endsession") {
     step.text = rest;
-  } else if (kind != "hook" && kind != "fontchange" && kind != "activate") {
+  } else if (kind != "hook" && kind != "fontchange" && kind != "activate" && kind != "stay") {
     throw std::runtime_error("unknown step: " + line);
   }
   return step;
@@ -180,6 +182,10 @@ void runSteps() {
     if (!step.channel.empty()) {
       gApp.harness->send(gApp.harness->engine, step.channel.c_str(), step.message.data(),
                          step.message.size(), onReply, nullptr);
+      return;
+    }
+    if (step.kind == "stay") {
+      log("app: staying open");
       return;
     }
     if (step.kind == "resize") {

@@ -1,11 +1,14 @@
 // An engine for the Wine tests of the Windows host: the engine's C API over plain Win32. The
 // view is a child window that paints one colour, frames are drawn when a redraw is forced,
 // the messenger moves bytes between the host and the test application on the message-loop
-// thread, and every step the tests look at is written to the standard output.
+// thread, and every step the tests look at is written to the standard output, and also to
+// the file TARNEL_HARNESS_TRANSCRIPT names: a program that the shell starts has no standard
+// output the test can read.
 #include <windows.h>
 #include <shellscalingapi.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <deque>
 #include <functional>
 #include <map>
@@ -64,6 +67,13 @@ void logLine(const char* line) {
   std::fputs(line, stdout);
   std::fputc('\n', stdout);
   std::fflush(stdout);
+  if (const char* path = std::getenv("TARNEL_HARNESS_TRANSCRIPT")) {
+    if (std::FILE* file = std::fopen(path, "a")) {
+      std::fputs(line, file);
+      std::fputc('\n', file);
+      std::fclose(file);
+    }
+  }
 }
 
 void logLine(const std::string& line) { logLine(line.c_str()); }

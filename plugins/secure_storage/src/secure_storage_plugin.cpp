@@ -26,11 +26,11 @@ std::map<TarnelPluginRegistrar*, std::unique_ptr<RegisteredPlugin>>& registeredP
 
 }  // namespace
 
-// A Windows build makes the plugin a DLL, whose one export is this function.
+// The plugin library's one export.
 #if defined(_WIN32)
 #  define TARNEL_PLUGIN_EXPORT __declspec(dllexport)
 #else
-#  define TARNEL_PLUGIN_EXPORT
+#  define TARNEL_PLUGIN_EXPORT __attribute__((visibility("default")))
 #endif
 
 extern "C" TARNEL_PLUGIN_EXPORT void SecureStoragePluginRegisterWithRegistrar(TarnelPluginRegistrar* registrar) {

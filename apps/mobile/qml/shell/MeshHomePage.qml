@@ -27,6 +27,8 @@ FocusScope {
         focus: !reviewPage.active
         // Under the review page nothing is reached by the keyboard or the mouse.
         enabled: !reviewPage.active
+        // Covered by the (opaque) review page: nothing of it is drawn or animated.
+        visible: reviewPage.status !== Loader.Ready
 
         readonly property string file: ["LoadingScreen.qml", "../gate/AccountGate.qml", "../consent/ConsentGate.qml",
                                         "HomeTabs.qml"][controller.homeScreen]

@@ -1,6 +1,8 @@
 // The visible devices of the home controller as a list model, so that the VPN tab's list view
-// creates only the rows on screen. Rows follow visibleDevices() after every rebuild; a rebuild
-// that changes nothing touches no row.
+// creates only the rows on screen. Rows follow visibleDevices() after every rebuild, row by row:
+// a device that comes or goes is one inserted or removed row, a device that changed one changed
+// row, and a rebuild that changes nothing touches no row. The model is never reset, so the list
+// keeps its scroll position and the row that has the focus.
 #pragma once
 
 #include <QAbstractListModel>
@@ -50,12 +52,17 @@ class DeviceListModel : public QAbstractListModel {
 
   // Re-reads visibleDevices() (run on every rebuild of the controller).
   void update();
+  // Makes the rows `rows`, reporting each inserted, removed, moved and changed row. A row is
+  // the same device when its id is (the n-th of an id with the n-th, for ids seen twice).
+  void setRows(QList<MeshDevice> rows, bool flagsChanged = false);
 
  signals:
   void countChanged();
 
  private:
   const MeshDevice* at(int row) const;
+  // Removes, moves and inserts rows until the ids are in the order of `rows`.
+  void reorder(const QList<MeshDevice>& rows);
 
   MeshHomePageState* controller_;
   QList<MeshDevice> rows_;

@@ -442,7 +442,8 @@ class MeshHomePageState : public QObject {
   // "com.tarnel.mobile/vpn"; without a messenger every call finds no native handler.
   QCoro::Task<channels::EncodableValue> callNative(QString method,
                                                    channels::EncodableValue arguments = {});
-  void applyStatus(const std::optional<channels::EncodableMap>& status);
+  // Whether any field changed.
+  bool applyStatus(const std::optional<channels::EncodableMap>& status);
   void closeConsentPage();
   bool consentPageOpen_ = false;
   bool consentPageAccepted_ = false;

@@ -87,12 +87,13 @@ QCoro::Task<> MeshHomePageState::vpnStatus() {
   }
   // A reply that arrives during a switch that began connected belongs to the old network.
   if (!mounted_ || switchingNetwork_) co_return;
+  const bool retried = statusRetries_ != 0;
   statusRetries_ = 0;
-  applyStatus(asMap(reply));
-  rebuild();
+  // The poll repeats every few seconds; a reply like the last one must cost no rebuild.
+  if (applyStatus(asMap(reply)) || retried) rebuild();
 }
 
-void MeshHomePageState::applyStatus(const std::optional<EncodableMap>& status) {
+bool MeshHomePageState::applyStatus(const std::optional<EncodableMap>& status) {
   const bool connected = isTrue(entry(status, "connected"));
   const QString state = textOr(entry(status, "status"), QString());
   const bool coreReady = !isFalse(entry(status, "coreReady"));
@@ -100,12 +101,20 @@ void MeshHomePageState::applyStatus(const std::optional<EncodableMap>& status) {
   const bool relay =
       isTrue(entry(status, "relayRestricted")) || isTrue(entry(status, "relay_restricted"));
 
+  const bool ready = connected && coreReady && !coreError;
+  QString meshIP = textOr(entry(status, "meshIP"), QStringLiteral("-"));
+  QString text = vpnStatusLabel(state, connected, coreError, coreReady);
+  QString debug = vpnDebugLabel(status);
+  if (vpnConnected_ == connected && tunnelReady_ == ready && relayRestricted_ == relay &&
+      meshIP_ == meshIP && statusText_ == text && vpnDebug_ == debug)
+    return false;
   vpnConnected_ = connected;
-  tunnelReady_ = connected && coreReady && !coreError;
+  tunnelReady_ = ready;
   relayRestricted_ = relay;
-  meshIP_ = textOr(entry(status, "meshIP"), QStringLiteral("-"));
-  statusText_ = vpnStatusLabel(state, connected, coreError, coreReady);
-  vpnDebug_ = vpnDebugLabel(status);
+  meshIP_ = std::move(meshIP);
+  statusText_ = std::move(text);
+  vpnDebug_ = std::move(debug);
+  return true;
 }
 
 QString MeshHomePageState::vpnStatusLabel(const QString& status, bool connected, bool coreError,

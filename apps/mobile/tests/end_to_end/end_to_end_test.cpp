@@ -141,7 +141,8 @@ void signInAndCopySsh(testing::AccountServiceProcess& service, QQuickWindow* win
   // In the platform's language, after any message still queued from the sign-in.
   const QString copied = L::f(QStringLiteral("Copiado: {0}"), {QStringLiteral("SSH")});
   EXPECT(QTest::qWaitFor([&] { return state->toast()->message() == copied; }, 10000));
-  EXPECT(shown(ui.item(QStringLiteral("toast"))));
+  // The bar fades in from the next frame on.
+  EXPECT(QTest::qWaitFor([&] { return shown(ui.item(QStringLiteral("toast"))); }, 30000));
 }
 
 }  // namespace

@@ -67,12 +67,13 @@ TEST_F(L10nTest, LanguageFromPlatformLocale) {
   EXPECT_EQ(L::code(AppLang::en), QStringLiteral("en"));
 }
 
-TEST_F(L10nTest, TableHasTheSame148KeysInBothLanguages) {
+TEST_F(L10nTest, TableHasTheSameKeysInBothLanguages) {
   const auto ca = detail::translationMap(AppLang::ca);
   const auto en = detail::translationMap(AppLang::en);
-  ASSERT_EQ(detail::translationCount(), 148);
-  EXPECT_EQ(ca.size(), 148);  // no key twice
-  EXPECT_EQ(en.size(), 148);
+  // The 148 texts the first screens were written with, and the later ones.
+  ASSERT_GE(detail::translationCount(), 148);
+  EXPECT_EQ(ca.size(), detail::translationCount());  // no key twice
+  EXPECT_EQ(en.size(), detail::translationCount());
   EXPECT_EQ(QSet<QString>(ca.keyBegin(), ca.keyEnd()), QSet<QString>(en.keyBegin(), en.keyEnd()));
   EXPECT_TRUE(detail::translationMap(AppLang::es).isEmpty());
 

@@ -272,8 +272,9 @@ class DeviceViewsTest : public QObject {
     QCOMPARE(updates.first().at(0).toModelIndex().row(), 0);
     setDevices({});
     s().rebuild();
-    QCOMPARE(resets.size(), 1);
+    QCOMPARE(resets.size(), 0);
     QCOMPARE(model->count(), 1);
+    QCOMPARE(model->rows(), s().visibleDevices());
   }
 };
 

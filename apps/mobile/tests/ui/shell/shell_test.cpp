@@ -295,7 +295,9 @@ class ShellTest : public QObject {
     home.rebuild();
     QQuickItem* page = home.item("consentReviewPage");
     QVERIFY(shown(page));
-    QVERIFY(shown(home.item("titleBar")));  // still there, under the page
+    // Still there under the opaque page, but neither drawn nor animated.
+    QQuickItem* titleBar = home.item("titleBar");
+    QVERIFY(titleBar && !shown(titleBar));
     QQuickItem* close = test::findItem(page, "consentClose");
     QVERIFY(shown(close));
     // The keyboard stays on the page: nothing beneath it is reached.
@@ -308,6 +310,8 @@ class ShellTest : public QObject {
     home.click(close);
     QVERIFY(!home.state().consentPageOpen());
     QVERIFY(!home.item("consentReviewPage")->property("active").toBool());
+    QCOMPARE(home.item("titleBar"), titleBar);
+    QVERIFY(shown(titleBar));
 
     // Escape is the way back as well.
     TestPeer::openReviewPage(home.state(), false);

@@ -243,6 +243,45 @@ class VpnTabTest : public QObject {
     QCOMPARE(state_->toast()->message(), QStringLiteral("Copiado: IP"));
   }
 
+  void theListKeepsItsPlaceWhenDevicesComeAndGo() {
+    QList<MeshDevice> devices;
+    for (int i = 0; i < 300; ++i)
+      devices << device(QStringLiteral("d%1").arg(i), QStringLiteral("device %1").arg(i),
+                        QStringLiteral("100.64.%1.%2").arg(i / 200 + 1).arg(i % 200 + 1));
+    TestPeer::devices(*state_) = devices;
+    VpnTabWindow tab(*state_, {760, 900});
+    QQuickItem* list = tab.item("deviceList");
+    list->setProperty("contentY", list->property("contentY").toReal() + 4000);
+    tab.settle();
+    // The row in the middle of the view, and the focus on its copy button.
+    const QPointF middle(list->width() / 2, list->height() / 2);
+    auto rowAt = [&] {
+      QQuickItem* content = list->property("contentItem").value<QQuickItem*>();
+      return content->childAt(content->mapFromItem(list, middle).x(), content->mapFromItem(list, middle).y());
+    };
+    QQuickItem* row = rowAt();
+    QVERIFY(row);
+    const QString name = row->property("name").toString();
+    const qreal y = row->mapToItem(list, QPointF()).y();
+    QQuickItem* button = test::findItem(row, QStringLiteral("copyIpButton"));
+    button->forceActiveFocus();
+    QVERIFY(button->hasActiveFocus());
+
+    const int shownIndex = row->property("index").toInt();
+    devices.removeAt(3);                                    // one above the view
+    devices.removeAt(shownIndex + 40);                      // one below it
+    devices.insert(5, device("new", "new device", "100.65.0.1"));  // one added above
+    devices[shownIndex - 20] = device(devices[shownIndex - 20].id(), "renamed", devices[shownIndex - 20].ip());
+    TestPeer::devices(*state_) = devices;
+    tab.rebuild();
+
+    QCOMPARE(rowAt(), row);  // the same delegate, not a new one
+    QCOMPARE(row->property("name").toString(), name);
+    QCOMPARE(row->mapToItem(list, QPointF()).y(), y);
+    QVERIFY(button->hasActiveFocus());
+    QCOMPARE(list->property("count").toInt(), 299);
+  }
+
   void noDevicesNoServer() {
     VpnTabWindow tab(*state_);
     QCOMPARE(text(tab.item("deviceCount")), QStringLiteral("0"));

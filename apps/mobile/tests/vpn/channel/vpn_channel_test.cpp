@@ -4,6 +4,7 @@
 #include <QCoroTask>
 #include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 
@@ -142,6 +143,22 @@ class VpnChannelTest : public QObject {
     QCOMPARE(state_->meshIP(), meshIP);
     QCOMPARE(state_->statusText(), status);
     QCOMPARE(state_->vpnDebug(), debug);
+  }
+
+  void aReplyLikeTheLastOneRebuildsNothing() {
+    native_->answers["status"] = MethodSuccess{
+        map({{"connected", true}, {"status", "connected"}, {"meshIP", "100.64.0.2"}})};
+    QSignalSpy changed(state_.get(), &MeshHomePageState::changed);
+    QCoro::waitFor(state_->vpnStatus());
+    QCOMPARE(changed.count(), 1);
+    QCoro::waitFor(state_->vpnStatus());
+    QCOMPARE(changed.count(), 1);
+
+    native_->answers["status"] = MethodSuccess{
+        map({{"connected", true}, {"status", "connected"}, {"meshIP", "100.64.0.3"}})};
+    QCoro::waitFor(state_->vpnStatus());
+    QCOMPARE(changed.count(), 2);
+    QCOMPARE(state_->meshIP(), QStringLiteral("100.64.0.3"));
   }
 
   void missingNativeSideRetriesThenSaysSoUntilASuccess() {

@@ -1,0 +1,115 @@
+// The device list model reports each change of the rows as inserted, removed, moved or changed
+// rows, never as a reset: a list that mirrors the model from its signals alone ends up equal
+// to the rows set.
+#include <QAbstractItemModelTester>
+#include <QSignalSpy>
+#include <QTest>
+
+#include "controller/device_list_model.h"
+#include "controller/home_controller.h"
+
+namespace tarnel {
+namespace {
+
+MeshDevice device(const QString& id, const QString& name) {
+  return MeshDevice(id, name, QStringLiteral("100.64.0.9"), QStringLiteral("-"), true, false, {}, {},
+                    std::nullopt);
+}
+
+// "a b c" → devices a, b, c named after their ids; "b=x" is device b named x.
+QList<MeshDevice> rows(const QString& spec) {
+  QList<MeshDevice> out;
+  for (const QString& word : spec.split(u' ', Qt::SkipEmptyParts)) {
+    const QStringList parts = word.split(u'=');
+    out << device(parts[0], parts.value(1, parts[0]));
+  }
+  return out;
+}
+
+// The names the view would show, rebuilt only from the model's signals.
+class Mirror {
+ public:
+  explicit Mirror(DeviceListModel& model) : model_(model) {
+    for (int row = 0; row < model.count(); ++row) names_ << name(row);
+    QObject::connect(&model, &QAbstractItemModel::rowsInserted, [this](const QModelIndex&, int first, int last) {
+      for (int row = first; row <= last; ++row) names_.insert(row, name(row));
+      ++inserts;
+    });
+    QObject::connect(&model, &QAbstractItemModel::rowsRemoved, [this](const QModelIndex&, int first, int last) {
+      names_.remove(first, last - first + 1);
+      ++removes;
+    });
+    QObject::connect(&model, &QAbstractItemModel::rowsMoved,
+                     [this](const QModelIndex&, int from, int, const QModelIndex&, int to) {
+                       names_.move(from, to > from ? to - 1 : to);
+                       ++moves;
+                     });
+    QObject::connect(&model, &QAbstractItemModel::dataChanged, [this](const QModelIndex& first, const QModelIndex& last) {
+      for (int row = first.row(); row <= last.row(); ++row) names_[row] = name(row);
+      changes += last.row() - first.row() + 1;
+    });
+    QObject::connect(&model, &QAbstractItemModel::modelReset, [this] { ++resets; });
+  }
+  QStringList names() const { return names_; }
+  int inserts = 0, removes = 0, moves = 0, changes = 0, resets = 0;
+
+ private:
+  QString name(int row) const { return model_.data(model_.index(row), DeviceListModel::NameRole).toString(); }
+  DeviceListModel& model_;
+  QStringList names_;
+};
+
+QStringList names(const QList<MeshDevice>& list) {
+  QStringList out;
+  for (const MeshDevice& d : list) out << d.name();
+  return out;
+}
+
+}  // namespace
+
+class DeviceListModelTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void changesAreReportedRowByRow_data() {
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<QString>("after");
+    QTest::addColumn<QList<int>>("counts");  // inserts, removes, moves, changed rows
+    QTest::newRow("first load") << "" << "a b c d" << QList<int>{1, 0, 0, 0};
+    QTest::newRow("nothing changed") << "a b c" << "a b c" << QList<int>{0, 0, 0, 0};
+    QTest::newRow("one added in the middle") << "a b c" << "a x b c" << QList<int>{1, 0, 0, 0};
+    QTest::newRow("one added at the end") << "a b c" << "a b c x" << QList<int>{1, 0, 0, 0};
+    QTest::newRow("one removed") << "a b c d" << "a c d" << QList<int>{0, 1, 0, 0};
+    QTest::newRow("adjacent ones removed") << "a b c d e" << "a e" << QList<int>{0, 1, 0, 0};
+    QTest::newRow("one renamed") << "a b c" << "a b=bee c" << QList<int>{0, 0, 0, 1};
+    QTest::newRow("one moved to the top") << "a b c d" << "d a b c" << QList<int>{0, 0, 1, 0};
+    QTest::newRow("all removed") << "a b c" << "" << QList<int>{0, 1, 0, 0};
+    QTest::newRow("replaced, renamed and moved")
+        << "a b c d e" << "e=E x a c=C y" << QList<int>{2, 2, 1, 2};
+    QTest::newRow("the same id twice") << "- a -" << "- - a" << QList<int>{0, 0, 1, 0};
+  }
+
+  void changesAreReportedRowByRow() {
+    QFETCH(QString, before);
+    QFETCH(QString, after);
+    QFETCH(QList<int>, counts);
+    MeshHomePageState controller;
+    DeviceListModel model(&controller);
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    model.setRows(rows(before));
+    Mirror mirror(model);  // starts with the rows a view shows before the change
+    QSignalSpy count(&model, &DeviceListModel::countChanged);
+
+    model.setRows(rows(after));
+    QCOMPARE(model.rows(), rows(after));
+    QCOMPARE(mirror.names(), names(rows(after)));
+    QCOMPARE((QList<int>{mirror.inserts, mirror.removes, mirror.moves, mirror.changes}), counts);
+    QCOMPARE(mirror.resets, 0);
+    QCOMPARE(count.size(), rows(before).size() == rows(after).size() ? 0 : 1);
+  }
+};
+
+}  // namespace tarnel
+
+QTEST_MAIN(tarnel::DeviceListModelTest)
+#include "device_list_model_test.moc"
