@@ -304,6 +304,8 @@ def main():
     args = parser.parse_args()
 
     units = json.loads(Path(args.units).read_text())["units"]
+    if not units:
+        fail(f"{args.units} names no link units")
     work = Path(args.work).resolve()
     work.mkdir(parents=True, exist_ok=True)
     objects_by_unit = compile_units(units, args.compile_commands, args.compiler, work, args.jobs)
