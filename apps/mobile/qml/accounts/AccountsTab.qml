@@ -94,7 +94,7 @@ Flickable {
         title: L.t("Opciones de la cuenta")
         options: choices.map(choice => ({
             label: choice.label,
-            color: choice.role === "danger" ? Theme.tono.danger
+            color: choice.role === "error" ? Theme.scheme.error
                  : choice.role === "muted" ? Theme.tono.muted : undefined
         }))
         // SimpleDialog closes itself before this runs, so the operation shows on the home screen.

@@ -1,4 +1,4 @@
-// A modal dialog: field fill, radius 14, title, free content and a row of actions at the end.
+// A modal dialog: field fill, radius 14, title, free content and its actions at the end.
 import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
@@ -40,10 +40,16 @@ Dialog {
         spacing: 12
     }
 
-    footer: RowLayout {
-        id: actionRow
-        spacing: 8
-        layoutDirection: Qt.RightToLeft
-        Item { Layout.preferredWidth: 16 }
+    // The actions in the order given, together at the end: the emphasised one goes last.
+    footer: Item {
+        implicitHeight: actionRow.implicitHeight + 16
+        RowLayout {
+            id: actionRow
+            objectName: "dialogActions"
+            spacing: 8
+            anchors.top: parent.top
+            anchors.right: parent.right
+            anchors.rightMargin: 16
+        }
     }
 }

@@ -15,6 +15,8 @@ TabButton {
     property bool pill: false  // the rail marks the selection with a pill behind the icon
 
     readonly property color _ink: checked ? selectedColor : unselectedColor
+    // The width that shows the label on one line, whatever width the destination is given.
+    readonly property real naturalWidth: Math.max(label.implicitWidth, 24) + leftPadding + rightPadding
 
     focusPolicy: Qt.StrongFocus
     hoverEnabled: true
@@ -40,10 +42,16 @@ TabButton {
             }
         }
         Text {
+            id: label
+            objectName: "navLabel"
             Layout.alignment: Qt.AlignHCenter
             Layout.maximumWidth: root.availableWidth
             text: root.text
             color: root._ink
+            horizontalAlignment: Text.AlignHCenter
+            // Where even the bar's share of the width is too small, a second line before a cut.
+            wrapMode: Text.Wrap
+            maximumLineCount: 2
             elide: Text.ElideRight
             font.pixelSize: root.labelSize * Theme.escalaDeTexto
             font.weight: root.checked ? Font.Medium : Font.Normal

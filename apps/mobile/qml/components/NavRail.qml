@@ -1,5 +1,5 @@
-// The navigation rail at the left edge of wide windows: every destination with its label,
-// the selected one marked.
+// The navigation rail at the left edge of wide windows: every destination with its label in
+// full, the selected one marked. At least 80 wide; wider when a label needs it.
 import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
@@ -13,7 +13,18 @@ Rectangle {
     property int currentIndex: 0
     signal selected(int index)
 
-    implicitWidth: 80
+    // Every destination as wide as the widest label needs, so that none is cut.
+    readonly property real destinationWidth: {
+        let widest = 72;
+        for (let i = 0; i < destinationRepeater.count; ++i) {
+            const item = destinationRepeater.itemAt(i);
+            if (item)
+                widest = Math.max(widest, Math.ceil(item.naturalWidth));
+        }
+        return widest;
+    }
+
+    implicitWidth: destinationWidth + 8
     color: Theme.superficies.page
     Accessible.role: Accessible.PageTabList
 
@@ -23,6 +34,7 @@ Rectangle {
         anchors.topMargin: 12
         spacing: 12
         Repeater {
+            id: destinationRepeater
             model: root.destinations
             NavDestination {
                 required property var modelData
@@ -33,7 +45,7 @@ Rectangle {
                 checked: index === root.currentIndex
                 pill: true
                 selectedColor: Theme.superficies.accent
-                Layout.preferredWidth: 72
+                Layout.preferredWidth: root.destinationWidth
                 onClicked: root.selected(index)
             }
         }

@@ -34,11 +34,12 @@ Item {
             spacing: 14
 
             RoundedImage {
+                objectName: "gateIcon"
                 Layout.alignment: Qt.AlignHCenter
                 Layout.preferredWidth: 76
                 Layout.preferredHeight: 76
                 radius: 18
-                source: "qrc:/tarnel/assets/app-icon.png"
+                source: "qrc:/tarnel/assets/app-icon-256.png"
             }
             AppText {
                 text: "tarnel"

@@ -86,7 +86,7 @@ Flickable {
                 AppText {
                     objectName: "languageLabel"
                     text: root.homeState.langLabel
-                    color: Theme.tono.muted
+                    color: Theme.scheme.onSurfaceVariant
                 }
                 Chevron {}
             }

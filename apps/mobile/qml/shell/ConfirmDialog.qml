@@ -17,17 +17,17 @@ AppDialog {
     AppText { text: dialog.text; color: Theme.tono.muted; Layout.fillWidth: true }
     actions: [
         TextButton {
+            objectName: "confirmDialogCancel"
+            text: dialog.cancelLabel
+            onClicked: { dialog.answer = 0; dialog.close(); }
+        },
+        TextButton {
             objectName: "confirmDialogConfirm"
             text: dialog.confirmLabel
             // A plain question confirms with the filled button; a destructive one in danger.
             foreground: dialog.destructive ? Theme.tono.danger : Theme.scheme.onPrimary
             fill: dialog.destructive ? "transparent" : Theme.scheme.primary
             onClicked: { dialog.answer = 1; dialog.close(); }
-        },
-        TextButton {
-            objectName: "confirmDialogCancel"
-            text: dialog.cancelLabel
-            onClicked: { dialog.answer = 0; dialog.close(); }
         }
     ]
     onClosed: {

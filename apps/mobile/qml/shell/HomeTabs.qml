@@ -45,7 +45,7 @@ Item {
         anchors.top: titleBar.bottom
         anchors.bottom: parent.bottom
         anchors.left: parent.left
-        width: active ? 80 : 0
+        width: active && item ? item.implicitWidth : 0
         sourceComponent: NavRail {
             objectName: "navRail"
             destinations: root.destinations

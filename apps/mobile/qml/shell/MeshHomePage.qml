@@ -14,6 +14,8 @@ FocusScope {
         id: controller
         // A language set in C++ is taken up here; the screens are then built again.
         onChanged: L.sync()
+        // The device list is kept current only while the window can be seen.
+        windowShown: page.Window.visibility !== Window.Hidden && page.Window.visibility !== Window.Minimized
     }
 
     Component.onCompleted: controller.attach()
@@ -57,13 +59,12 @@ FocusScope {
     }
 
     MessageBar {
+        readonly property bool tabs: controller.homeScreen === MeshHomePageState.Tabs
         objectName: "toast"
         shown: controller.toast.visible
         text: controller.toast.message
-        width: Math.min(parent.width - 32, 560)
-        anchors.horizontalCenter: parent.horizontalCenter
-        anchors.bottom: parent.bottom
-        // Above the bottom bar when there is one.
-        anchors.bottomMargin: 16 + (controller.homeScreen === MeshHomePageState.Tabs && page.width <= 600 ? 64 : 0)
+        // Clear of the title bar and of the bottom bar when there is one.
+        topInset: tabs ? 56 : 0
+        bottomInset: tabs && page.width <= 600 ? 64 : 0
     }
 }

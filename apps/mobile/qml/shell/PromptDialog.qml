@@ -38,14 +38,14 @@ AppDialog {
     }
     actions: [
         TextButton {
-            objectName: "promptDialogOk"
-            text: dialog.okLabel
-            onClicked: dialog.submit()
-        },
-        TextButton {
             objectName: "promptDialogCancel"
             text: dialog.cancelLabel
             onClicked: dialog.close()
+        },
+        TextButton {
+            objectName: "promptDialogOk"
+            text: dialog.okLabel
+            onClicked: dialog.submit()
         }
     ]
     onOpened: field.forceActiveFocus()

@@ -19,10 +19,11 @@ Rectangle {
         Accessible.name: "tarnel"
 
         RoundedImage {
+            objectName: "titleIcon"
             width: 30
             height: 30
             radius: 7
-            source: "qrc:/tarnel/assets/app-icon.png"
+            source: "qrc:/tarnel/assets/app-icon-256.png"
             anchors.verticalCenter: parent.verticalCenter
         }
         Text {

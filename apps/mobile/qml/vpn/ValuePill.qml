@@ -1,6 +1,6 @@
 // A labelled value in a box: icon, label over value, an optional copy button, and when
 // `tappable` a chevron and the whole pill as a button. A `compact` pill is as wide as its
-// content within 120 to 210; any other fills the width it is given.
+// content within 120 to `maximumWidth`; any other fills the width it is given.
 import QtQuick
 import QtQuick.Layouts
 import Tarnel.Mobile
@@ -14,11 +14,14 @@ Rectangle {
     property bool copyable: false
     property bool tappable: false
     property bool compact: false
+    property real maximumWidth: 210
+    // Lines the value may take at text scale 1 (one more from 1.25).
+    property int valueLines: 1
 
     signal copyRequested()
     signal tapped()
 
-    implicitWidth: compact ? Math.max(120, Math.min(210, row.implicitWidth + 24)) : row.implicitWidth + 24
+    implicitWidth: compact ? Math.max(120, Math.min(maximumWidth, row.implicitWidth + 24)) : row.implicitWidth + 24
     implicitHeight: Math.max(52, row.implicitHeight + 16)
     Layout.fillWidth: !compact
     radius: 12
@@ -69,7 +72,7 @@ Rectangle {
                 font.family: Theme.familiaMonoespaciada
                 font.weight: Font.Bold
                 font.letterSpacing: 0
-                lineasBase: 1
+                lineasBase: root.valueLines
                 lineasMaximo: 3
                 wrapMode: Text.WrapAnywhere
                 Layout.fillWidth: true

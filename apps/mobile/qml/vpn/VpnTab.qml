@@ -176,11 +176,17 @@ FocusScope {
                     }
                 }
                 Flow {
+                    id: sshPills
+                    objectName: "sshPills"
                     spacing: 8
                     Layout.fillWidth: true
+                    // The host is never cut: its pill may take the whole row, the others
+                    // move to the next line, and only an address longer than the row wraps.
                     ValuePill {
                         objectName: "sshHostPill"
                         compact: true
+                        maximumWidth: sshPills.width
+                        valueLines: 2
                         label: "Host"
                         value: root.target.host
                         icon: "lan_outlined"

@@ -179,6 +179,7 @@ void MeshHomePageState::attach() {
   watchConfigChanges();
   bootstrap();
   statusTimer_.start(timings_.statusPoll);
+  startDeviceReload();
   rebuild();
 }
 
@@ -196,6 +197,7 @@ void MeshHomePageState::detach() {
     field->release();
   }
   statusTimer_.stop();
+  if (deviceReload_) deviceReload_->stop();
   qmlDialogs_.dismissAll();
   closeConsentPage();
   toast_.clear();

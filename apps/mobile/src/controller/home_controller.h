@@ -32,6 +32,8 @@
 
 #include "net/account_client.h"
 #include "controller/device_list_model.h"
+#include "controller/device_search_model.h"
+#include "controller/periodic_reload.h"
 #include "ui/dialogs.h"
 #include "devices/mesh_device.h"
 #include "core/native_channel.h"
@@ -56,6 +58,7 @@ struct Timings {
   std::chrono::milliseconds deepLinkGrace{400};   // a link that arrives during start-up
   std::chrono::milliseconds statusRetry{250};     // vpnStatus() while no native handler answers
   std::chrono::milliseconds toastVisible{4000};   // how long one transient message stays
+  std::chrono::milliseconds deviceReload{30000};  // the quiet device-list reload while shown
 };
 
 inline constexpr const char kVpnChannel[] = "com.tarnel.mobile/vpn";
@@ -252,13 +255,23 @@ class MeshHomePageState : public QObject {
   Q_PROPERTY(QString deviceNameShown READ deviceNameShown NOTIFY changed)
   Q_PROPERTY(QString effectiveSSHUser READ effectiveSSHUser NOTIFY changed)
   DeviceListModel* visibleDeviceModel();
+  // The same rows with the tab's device search applied.
+  Q_PROPERTY(tarnel::DeviceSearchModel* deviceSearch READ deviceSearch CONSTANT)
+  DeviceSearchModel* deviceSearch();
   QVariantMap sshTargetMap() const;
   // The tab's copy and rename actions, started without waiting.
   Q_INVOKABLE void copyMeshIP();
   Q_INVOKABLE void copySSHUser();
   Q_INVOKABLE void copySSHPort();
   Q_INVOKABLE void copyTargetHost();
+  // The SSH command of the SSH target, when it offers one (the keyboard's copy).
+  Q_INVOKABLE void copyTargetSSH();
   Q_INVOKABLE void renameThisDeviceNow();
+  // Whether the window can be seen (shown, not minimised): the device list is reloaded
+  // quietly every timings().deviceReload while it is, and never while it is not.
+  Q_PROPERTY(bool windowShown READ windowShown WRITE setWindowShown NOTIFY windowShownChanged)
+  bool windowShown() const { return windowShown_; }
+  void setWindowShown(bool shown);
 
   // ---- VPN tab (home_controller_vpntab.cpp) ---------------------------------------------------
   // What the VPN tab shows, decided here; the tab only lays it out. Tones name a colour of
@@ -376,6 +389,8 @@ class MeshHomePageState : public QObject {
  signals:
   // "Rebuild the screen": every property notifies through it.
   void changed();
+  // The window was shown or hidden; nothing on the screen follows from it.
+  void windowShownChanged();
   // The consent review page was closed (by its buttons or by the screen going away).
   void consentPageClosed();
 
@@ -458,6 +473,11 @@ class MeshHomePageState : public QObject {
 
   // ---- Devices concern's private members (home_controller_devices.cpp) ----------------------
   DeviceListModel* visibleDeviceModel_ = nullptr;  // made on first use, owned as a child
+  DeviceSearchModel* deviceSearch_ = nullptr;        // likewise
+  // Made when the screen is attached, with the timings of that moment.
+  void startDeviceReload();
+  std::unique_ptr<PeriodicReload> deviceReload_;
+  bool windowShown_ = false;
 };
 
 }  // namespace tarnel

@@ -89,6 +89,11 @@ DeviceListModel* MeshHomePageState::visibleDeviceModel() {
   return visibleDeviceModel_;
 }
 
+DeviceSearchModel* MeshHomePageState::deviceSearch() {
+  if (deviceSearch_ == nullptr) deviceSearch_ = new DeviceSearchModel(visibleDeviceModel(), this);
+  return deviceSearch_;
+}
+
 QVariantMap MeshHomePageState::sshTargetMap() const {
   const MeshDevice target = sshTargetDevice();
   const bool enabled = sshEnabledFor(target);
@@ -113,6 +118,11 @@ void MeshHomePageState::copySSHUser() { copy(effectiveSSHUser(), L::t(QStringLit
 void MeshHomePageState::copySSHPort() { copy(QStringLiteral("22"), QStringLiteral("puerto")); }
 
 void MeshHomePageState::copyTargetHost() { copyHost(sshTargetDevice()); }
+
+void MeshHomePageState::copyTargetSSH() {
+  const MeshDevice target = sshTargetDevice();
+  if (sshEnabledFor(target)) copySSH(target);
+}
 
 void MeshHomePageState::renameThisDeviceNow() { renameThisDevice(); }
 
@@ -176,6 +186,25 @@ QCoro::Task<> MeshHomePageState::removeDevice(MeshDevice device) {
     statusText_ = outcome;
     rebuild();
   }
+}
+
+// ---- Keeping the list current ------------------------------------------------------------------
+
+void MeshHomePageState::startDeviceReload() {
+  // The same quiet reload as after start-up; a turn is skipped while any action runs or while
+  // the gate or a switch is busy with the session.
+  deviceReload_ = std::make_unique<PeriodicReload>(
+      timings_.deviceReload,
+      [this] { return mounted_ && !busy_ && !accountBusy_ && !sessionToken_.isEmpty(); },
+      [this] { refresh(); });
+  deviceReload_->setWindowShown(windowShown_);
+}
+
+void MeshHomePageState::setWindowShown(bool shown) {
+  if (shown == windowShown_) return;
+  windowShown_ = shown;
+  if (deviceReload_) deviceReload_->setWindowShown(shown);
+  emit windowShownChanged();
 }
 
 }  // namespace tarnel

@@ -49,7 +49,7 @@ QVariantList MeshHomePageState::accountOptions(const QString& accountId) const {
   const bool active = account_ && account_->id == accountId;
   if (!active) options << option("use", L::t(QStringLiteral("Usar esta cuenta")), "");
   options << option("signOut", L::t(QStringLiteral("Cerrar sesión")), "")
-          << option("delete", L::t(QStringLiteral("Eliminar cuenta")), "danger")
+          << option("delete", L::t(QStringLiteral("Eliminar cuenta")), "error")
           << option("cancel", L::t(QStringLiteral("Cancelar")), "muted");
   return options;
 }

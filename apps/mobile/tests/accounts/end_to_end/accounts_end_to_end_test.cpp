@@ -49,11 +49,15 @@ void signIn(HomeWindow& home, testing::AccountService& service, const QString& e
 void chooseAccountOption(HomeWindow& home, int row, const QString& label) {
   home.click(home.item(QStringLiteral("accountRow%1").arg(row)));
   QObject* dialog = home.object("accountOptionsDialog");
-  QTRY_VERIFY(dialog->property("opened").toBool());
+  QTRY_VERIFY_WITH_TIMEOUT(dialog->property("opened").toBool(), kWait);
   const QVariantList options = dialog->property("options").toList();
   for (int i = 0; i < options.size(); ++i) {
     if (options.at(i).toMap().value(QStringLiteral("label")).toString() == label) {
+      // The options are placed once the dialog has opened; on a busy machine that can take a
+      // few frames more.
+      home.settle(100);
       home.click(home.anywhere(QStringLiteral("option%1").arg(i)));
+      QTRY_VERIFY_WITH_TIMEOUT(!dialog->property("opened").toBool(), kWait);
       return;
     }
   }

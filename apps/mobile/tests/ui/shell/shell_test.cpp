@@ -2,6 +2,7 @@
 // the title bar's action, the account gate's sub-states, the consent page, texts and keys.
 #include <QQmlContext>
 #include <QQmlProperty>
+#include <QScopeGuard>
 #include <QtTest>
 #include <QCoroTask>
 
@@ -18,6 +19,8 @@ const AccountProfile kAna{QStringLiteral("acc-1"), QStringLiteral("ana@example.c
                           QStringLiteral("Ana")};
 
 bool enabled(QQuickItem* item) { return item && item->isEnabled(); }
+
+QColor schemeColor(const char* role) { return Theme::instance()->schemeColor(QLatin1String(role)); }
 
 QString accessibleName(QQuickItem* item) {
   return QQmlProperty(item, QStringLiteral("Accessible.name"), qmlContext(item)).read().toString();
@@ -273,6 +276,112 @@ class ShellTest : public QObject {
     QCOMPARE(home.item("refreshButton")->property("toolTip").toString(), L::t(QStringLiteral("Actualizar")));
   }
 
+  // Every label of the rail and of the bottom bar in full, in every language and text scale
+  // the app supports without scrolling: the rail widens, the bar's labels fit its shares.
+  void navigationLabelsInFull_data() {
+    QTest::addColumn<int>("lang");
+    QTest::addColumn<double>("scale");
+    QTest::addColumn<int>("width");
+    for (const auto& [name, lang] : {std::pair("es", AppLang::es), std::pair("ca", AppLang::ca),
+                                     std::pair("en", AppLang::en)}) {
+      for (const double scale : {1.0, 1.15, 1.3}) {
+        for (const int width : {1100, 601, 400}) {
+          QTest::addRow("%s, %.2f, %d", name, scale, width) << int(lang) << scale << width;
+        }
+      }
+    }
+  }
+  void navigationLabelsInFull() {
+    QFETCH(int, lang);
+    QFETCH(double, scale);
+    QFETCH(int, width);
+    L::setLang(static_cast<AppLang>(lang));
+    QmlTexts::instance()->sync();
+    Theme::instance()->setTextScale(scale);
+    const auto restore = qScopeGuard([] { Theme::instance()->setTextScale(1.0); });
+    HomeWindow home({width, 760});
+    signedInWithConsent(home);
+    QQuickItem* nav = home.item(width > 600 ? "navRail" : "bottomNavBar");
+    QVERIFY(shown(nav));
+    const QRectF navRect = nav->mapRectToScene(nav->boundingRect());
+    for (const char* tab : {"tabVpn", "tabAccounts", "tabSettings"}) {
+      QQuickItem* label = test::findItem(home.item(tab), QStringLiteral("navLabel"));
+      QVERIFY(shown(label));
+      const QString text = label->property("text").toString();
+      QVERIFY2(!label->property("truncated").toBool(), qPrintable(text));
+      QCOMPARE(label->property("lineCount").toInt(), 1);
+      QVERIFY2(label->width() + 0.5 >= label->implicitWidth(), qPrintable(text));
+      QVERIFY(navRect.contains(label->mapRectToScene(label->boundingRect())));
+    }
+  }
+
+  // A transient message as a snackbar: inverse surface, a shadow the software renderer draws,
+  // above the bottom bar, and never over the control that was just used.
+  void transientMessageAsSnackbar_data() {
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<bool>("dark");
+    QTest::newRow("narrow, bottom bar, light") << QSize(400, 760) << false;
+    QTest::newRow("narrow, bottom bar, dark") << QSize(400, 760) << true;
+    QTest::newRow("wide, rail, light") << QSize(1100, 760) << false;
+    QTest::newRow("wide, rail, dark") << QSize(1100, 760) << true;
+  }
+  void transientMessageAsSnackbar() {
+    QFETCH(QSize, size);
+    QFETCH(bool, dark);
+    const bool wasDark = Theme::instance()->dark();
+    const auto restore = qScopeGuard([wasDark] { Theme::instance()->setDark(wasDark, false); });
+    Theme::instance()->setBlendDuration(0);
+    Theme::instance()->setDark(dark, false);
+    HomeWindow home(size);
+    signedInWithConsent(home);
+    // A window just tall enough to hold the port's copy button at its bottom, where messages
+    // appear.
+    QQuickItem* copy = test::findItem(home.item("sshPortPill"), "pillCopy");
+    const qreal bottomBar = size.width() > 600 ? 0 : 64;
+    home.resize({size.width(), int(copy->mapToScene({0, copy->height()}).y() + bottomBar + 16 + 10)});
+    const QImage before = home.window()->grabWindow();
+    home.click(copy);
+    QCOMPARE(home.state().toast()->message(), QStringLiteral("Copiado: puerto"));
+    QQuickItem* toast = home.item("toast");
+    QTRY_COMPARE(toast->opacity(), 1.0);
+    const QRectF box = toast->mapRectToScene(toast->boundingRect());
+    QVERIFY2(!box.intersects(copy->mapRectToScene(copy->boundingRect())), "over the button just used");
+    QVERIFY(box.top() >= home.item("titleBar")->height());
+    if (QQuickItem* bar = home.item("bottomNavBar")) QVERIFY(box.bottom() <= bar->mapToScene({0, 0}).y());
+
+    QCOMPARE(home.item("toastSurface")->property("color").value<QColor>(), schemeColor("inverseSurface"));
+    QCOMPARE(home.item("toastText")->property("color").value<QColor>(), schemeColor("inverseOnSurface"));
+    // The shadow is drawn: just below the box the screen is darker than without the message.
+    const QPoint spot(int(box.center().x()), int(box.bottom()) + 3);
+    const QColor under = home.window()->grabWindow().pixelColor(spot);
+    const QColor bare = before.pixelColor(spot);
+    QVERIFY2(under.lightness() <= bare.lightness() - 3,
+             qPrintable(QStringLiteral("%1 under it, %2 without it").arg(under.name(), bare.name())));
+
+    // The next message, with no control under the bottom place, goes there.
+    home.item("refreshButton")->forceActiveFocus();
+    home.state().toast()->dismissCurrent();
+    QTRY_VERIFY(toast->opacity() == 0.0);
+    home.state().showToast(QStringLiteral("gaming-pc quitado"));
+    QTRY_COMPARE(toast->opacity(), 1.0);
+    QCOMPARE(toast->mapRectToScene(toast->boundingRect()).bottom(), home.window()->height() - bottomBar - 16);
+  }
+
+  // The product icon at the sizes the screens draw it: what is on screen matches an area
+  // average of the asset, so its thin lines stay whole instead of breaking up.
+  void productIconDrawnSmoothly() {
+    const QImage asset = QImage(QStringLiteral(":/tarnel/assets/app-icon.png")).convertToFormat(QImage::Format_ARGB32);
+    QVERIFY(!asset.isNull());
+    HomeWindow home({1100, 760});
+    auto& s = home.state();
+    TestPeer::setLoading(s, false);
+    TestPeer::signOut(s);
+    home.rebuild();
+    QCOMPARE(iconDifference(home, "gateIcon", asset), QString());
+    signedInWithConsent(home);
+    QCOMPARE(iconDifference(home, "titleIcon", asset), QString());
+  }
+
   void keyboardReachesAndActivatesControls() {
     HomeWindow home({1100, 760});
     auto& s = home.state();
@@ -355,17 +464,20 @@ class ShellTest : public QObject {
     HomeWindow home({1100, 760});
     signedInWithConsent(home);
     QmlDialogs* dialogs = home.state().qmlDialogs();
+    QString placement = QStringLiteral("not checked");
 
     QTimer::singleShot(100, this, [&] {
       QQuickItem* confirm = home.item("confirmDialogConfirm");
       QVERIFY(shown(confirm));
       QCOMPARE(confirm->property("text").toString(), QStringLiteral("Quitar"));
+      placement = notGroupedAtTheEnd(home.object("confirmDialog"), home.item("confirmDialogCancel"), confirm);
       home.click(confirm);
     });
     const DialogAnswer yes = QCoro::waitFor(dialogs->confirm(
         {QStringLiteral("¿Quitar?"), QStringLiteral("vm"), QStringLiteral("Cancelar"),
          QStringLiteral("Quitar"), true}));
     QCOMPARE(yes, DialogAnswer::yes);
+    QCOMPARE(placement, QString());
 
     QTimer::singleShot(100, this, [&] {
       QQuickItem* field = home.item("promptField");
@@ -380,13 +492,73 @@ class ShellTest : public QObject {
          QStringLiteral("Guardar")}));
     QCOMPARE(name, std::optional<QString>(QStringLiteral("vm2")));
 
-    QTimer::singleShot(100, this, [&] { home.click(home.item("promptDialogCancel")); });
+    QTimer::singleShot(100, this, [&] {
+      placement = notGroupedAtTheEnd(home.object("promptDialog"), home.item("promptDialogCancel"),
+                                     home.item("promptDialogOk"));
+      home.click(home.item("promptDialogCancel"));
+    });
     QVERIFY(!QCoro::waitFor(dialogs->prompt({QStringLiteral("Nombre"), QStringLiteral("vm"),
                                              QString(), QStringLiteral("Cancelar"),
                                              QStringLiteral("Guardar")})));
+    QCOMPARE(placement, QString());
   }
 
  private:
+  // How the icon item `name` on screen differs from the asset scaled down by averaging every
+  // pixel it covers; empty when it does not, beyond rounding. Only the middle is compared,
+  // where the asset is opaque and its lines are.
+  static QString iconDifference(HomeWindow& home, const char* name, const QImage& asset) {
+    QQuickItem* icon = home.item(name);
+    if (!shown(icon)) return QStringLiteral("not shown");
+    const QRect box(icon->mapToScene({0, 0}).toPoint(), QSize(qRound(icon->width()), qRound(icon->height())));
+    const QImage shot = home.window()->grabWindow().copy(box);
+    const int n = box.width();
+    const double step = double(asset.width()) / n;
+    double total = 0;
+    int worst = 0;
+    int count = 0;
+    for (int y = n / 5; y < n - n / 5; ++y) {
+      for (int x = n / 5; x < n - n / 5; ++x) {
+        double sum[3] = {0, 0, 0};
+        int pixels = 0;
+        for (int sy = int(y * step); sy < int((y + 1) * step); ++sy) {
+          for (int sx = int(x * step); sx < int((x + 1) * step); ++sx) {
+            const QRgb p = asset.pixel(sx, sy);
+            sum[0] += qRed(p), sum[1] += qGreen(p), sum[2] += qBlue(p);
+            ++pixels;
+          }
+        }
+        const QRgb got = shot.pixel(x, y);
+        const int diff = std::max({std::abs(qRed(got) - int(sum[0] / pixels)),
+                                   std::abs(qGreen(got) - int(sum[1] / pixels)),
+                                   std::abs(qBlue(got) - int(sum[2] / pixels))});
+        worst = std::max(worst, diff);
+        total += diff;
+        ++count;
+      }
+    }
+    const double mean = total / count;
+    if (mean <= 3 && worst <= 40) return {};
+    return QStringLiteral("%1 px: mean difference %2, worst %3").arg(n).arg(mean).arg(worst);
+  }
+
+  // Where the two buttons are wrong, empty when they sit side by side at the dialog's end with
+  // the emphasised one last, as platform and Material dialogs place them.
+  static QString notGroupedAtTheEnd(QObject* dialog, QQuickItem* first, QQuickItem* last) {
+    QQuickItem* box = dialog ? dialog->property("background").value<QQuickItem*>() : nullptr;
+    if (!box || !shown(first) || !shown(last)) return QStringLiteral("not shown");
+    const QRectF frame = box->mapRectToScene(box->boundingRect());
+    const qreal right = frame.right();
+    const QRectF a = first->mapRectToScene(first->boundingRect());
+    const QRectF b = last->mapRectToScene(last->boundingRect());
+    if (a.center().y() != b.center().y()) return QStringLiteral("not on one line");
+    if (a.right() > b.left() || b.left() - a.right() > 16)
+      return QStringLiteral("%1 between them").arg(b.left() - a.right());
+    if (b.right() > right - 8 || b.right() < right - 32)
+      return QStringLiteral("the last one %1 from the end").arg(right - b.right());
+    return {};
+  }
+
   static void signedInWithConsent(HomeWindow& home) {
     auto& s = home.state();
     TestPeer::setLoading(s, false);

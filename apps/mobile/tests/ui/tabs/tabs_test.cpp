@@ -37,6 +37,8 @@ QStringList labelsOf(QObject* dialog) {
   return labels;
 }
 
+QColor schemeColor(const char* role) { return Theme::instance()->schemeColor(QLatin1String(role)); }
+
 }  // namespace
 
 class TabsTest : public QObject {
@@ -74,6 +76,9 @@ class TabsTest : public QObject {
     QCOMPARE(labelsOf(dialog), QStringList({QStringLiteral("Cerrar sesión"),
                                             QStringLiteral("Eliminar cuenta"),
                                             QStringLiteral("Cancelar")}));
+    // Deletion in the scheme's error colour, like the gate's error line; "Cancelar" muted.
+    QCOMPARE(home.anywhere("option1")->property("titleColor").value<QColor>(), schemeColor("error"));
+    QCOMPARE(home.anywhere("option2")->property("titleColor").value<QColor>(), Theme::instance()->tono().muted);
     home.click(home.anywhere("option2"));  // "Cancelar"
     QTRY_VERIFY(!dialog->property("visible").toBool());
 
@@ -137,6 +142,7 @@ class TabsTest : public QObject {
     showTab(home, 2);
 
     QCOMPARE(home.item("languageLabel")->property("text").toString(), QStringLiteral("English"));
+    QCOMPARE(home.item("languageLabel")->property("color").value<QColor>(), schemeColor("onSurfaceVariant"));
     home.click(home.item("languageRow"));
     QObject* picker = home.object("languagePicker");
     QVERIFY(picker->property("opened").toBool());
@@ -149,8 +155,7 @@ class TabsTest : public QObject {
     QQuickItem* mark = test::findItem(home.anywhere("option2"), "selectedMark");
     QVERIFY(shown(mark));
     QCOMPARE(mark->property("name").toString(), QStringLiteral("check"));
-    QCOMPARE(mark->property("color").value<QColor>(),
-             Theme::instance()->scheme()->value(QStringLiteral("primary")).value<QColor>());
+    QCOMPARE(mark->property("color").value<QColor>(), schemeColor("primary"));
     QVERIFY(!shown(test::findItem(home.anywhere("option0"), "selectedMark")));
     const auto checked = [&](const char* option) {
       QQuickItem* row = home.anywhere(option);

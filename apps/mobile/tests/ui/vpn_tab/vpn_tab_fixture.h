@@ -73,10 +73,6 @@ Rectangle {
         objectName: "toast"
         shown: harness.homeState.toast.visible
         text: harness.homeState.toast.message
-        width: 360
-        anchors.horizontalCenter: parent.horizontalCenter
-        anchors.bottom: parent.bottom
-        anchors.bottomMargin: 16
     }
 }
 )",

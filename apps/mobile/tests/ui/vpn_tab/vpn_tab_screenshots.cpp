@@ -31,17 +31,35 @@ struct Scene {
   bool scrolled;  // the list scrolled to its end, to show the device rows
   double textScale;
   std::function<void(MeshHomePageState&)> set;
+  std::function<void(MeshHomePageState&)> act = {};  // once the tab is drawn
 };
 
+void connected(MeshHomePageState& s) {
+  TestPeer::vpnConnected(s) = true;
+  TestPeer::tunnelReady(s) = true;
+  TestPeer::meshIP(s) = QStringLiteral("100.64.0.2");
+  TestPeer::statusText(s) = QStringLiteral("Conectado");
+  TestPeer::devices(s) = network();
+}
+
 const Scene kScenes[] = {
-    {"vpn-tab-connected", false, 1.0,
+    {"vpn-tab-connected", false, 1.0, connected},
+    // The longest mesh address as the SSH host, at a large text scale: shown whole.
+    {"vpn-tab-long-address", false, 1.3,
      [](MeshHomePageState& s) {
-       TestPeer::vpnConnected(s) = true;
-       TestPeer::tunnelReady(s) = true;
-       TestPeer::meshIP(s) = QStringLiteral("100.64.0.2");
-       TestPeer::statusText(s) = QStringLiteral("Conectado");
-       TestPeer::devices(s) = network();
+       connected(s);
+       TestPeer::devices(s).prepend(device("n0", "render-server", "100.127.254.253", true, "linux", "Debian 12"));
      }},
+    // A transient message after copying the port.
+    {"vpn-tab-message", false, 1.0, connected,
+     [](MeshHomePageState& s) { s.copySSHPort(); }},
+    // The confirmation before a device is removed.
+    {"dialog-remove-device", true, 1.0,
+     [](MeshHomePageState& s) {
+       connected(s);
+       TestPeer::sessionToken(s) = QStringLiteral("token");
+     },
+     [](MeshHomePageState& s) { s.visibleDeviceModel()->remove(s.visibleDeviceModel()->rowCount() - 1); }},
     {"vpn-tab-devices", true, 1.0,
      [](MeshHomePageState& s) {
        TestPeer::vpnConnected(s) = true;
@@ -88,6 +106,7 @@ int main(int argc, char** argv) {
       scene.set(home.state());
       home.state().rebuild();
       QTest::qWait(100);
+      if (scene.act) scene.act(home.state());
       if (scene.scrolled) {
         QQuickItem* list = home.item(QStringLiteral("deviceList"));
         QMetaObject::invokeMethod(list, "positionViewAtEnd");

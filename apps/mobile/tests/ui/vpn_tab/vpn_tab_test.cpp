@@ -341,6 +341,49 @@ class VpnTabTest : public QObject {
     QVERIFY(!fixedPitch(test::findItem(tab.item("thisDevicePill"), "pillLabel")));
   }
 
+  // The SSH host whole at every width from 400 and text scale to 1.3: an IPv4 address on one
+  // line, the longest IPv6 text on at most two; the pill row wraps instead, evenly.
+  void sshHostShownWhole_data() {
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<double>("scale");
+    for (const char* host : {"100.98.143.207", "100.127.254.253", "fd7a:115c:a1e0:ab12:4843:cd96:6258:b240"}) {
+      for (const int width : {400, 560, 760}) {
+        for (const double scale : {1.0, 1.15, 1.3}) {
+          QTest::addRow("%s, %d, %.2f", host, width, scale) << QString::fromLatin1(host) << width << scale;
+        }
+      }
+    }
+  }
+  void sshHostShownWhole() {
+    QFETCH(QString, host);
+    QFETCH(int, width);
+    QFETCH(double, scale);
+    Theme::instance()->setTextScale(scale);
+    const bool ipv6 = host.contains(QLatin1Char(':'));
+    // Only mesh IPv4 addresses can be SSH targets; the pill is given the IPv6 text directly.
+    TestPeer::devices(*state_) = {device(QStringLiteral("n1"), QStringLiteral("server"),
+                                         ipv6 ? QStringLiteral("100.70.1.5") : host)};
+    VpnTabWindow tab(*state_, {width, 1400});
+    QQuickItem* pill = tab.item("sshHostPill");
+    if (ipv6) {
+      QVERIFY(pill->setProperty("value", host));
+      tab.settle();
+    }
+    QQuickItem* value = test::findItem(pill, "pillValue");
+    QCOMPARE(text(value), host);
+    QVERIFY2(!value->property("truncated").toBool(), "the address is cut");
+    QVERIFY(value->property("lineCount").toInt() <= (ipv6 ? 2 : 1));
+    QQuickItem* row = tab.item("sshPills");
+    QVERIFY(pill->x() + pill->width() <= row->width() + 0.5);
+    // Pills that share a line are of one height.
+    for (const char* other : {"sshUserPill", "sshPortPill"}) {
+      QQuickItem* o = tab.item(other);
+      if (o->y() == pill->y()) QCOMPARE(o->height(), pill->height());
+    }
+    QCOMPARE(tab.item("sshUserPill")->height(), tab.item("sshPortPill")->height());
+  }
+
   void keyboard() {
     TestPeer::meshIP(*state_) = kThisIp;
     VpnTabWindow tab(*state_);
