@@ -137,7 +137,9 @@ def compile_units(units, compile_commands, compiler, work, jobs):
     write_ninja(work, jobs_by_unit)
     result = subprocess.run(["ninja", "--quiet", "-C", str(work), "-j", str(jobs)],
                             capture_output=True, text=True)
-    diagnostics = (result.stdout + result.stderr).strip()
+    # Everything but ninja's note that all objects are current comes from the compiler.
+    diagnostics = "\n".join(line for line in (result.stdout + result.stderr).splitlines()
+                            if line.strip() and line != "ninja: no work to do.")
     if result.returncode != 0 or diagnostics:
         print(diagnostics, file=sys.stderr)
         fail("the Windows compile reported the diagnostics above")
