@@ -129,8 +129,10 @@ class Reader {
       case kList: {
         enter(depth);
         const std::size_t n = size(1);
+        // No reservation for the declared size: each element takes 56 bytes here but may take
+        // one byte on the wire, and every level would reserve for all that is left. The list
+        // grows with what actually decodes.
         EncodableList list;
-        list.reserve(n);
         for (std::size_t i = 0; i < n; ++i) list.push_back(value(depth + 1));
         return EncodableValue(std::move(list));
       }

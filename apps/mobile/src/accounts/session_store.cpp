@@ -6,9 +6,9 @@ Json decodeSessions(const QString& stored) {
   Json sessions = Json::object();
   if (stored.isEmpty()) return sessions;
   if (stored.startsWith(QLatin1Char('{'))) {
-    const Json decoded = Json::parse(stored.toStdString(), nullptr, /*allow_exceptions=*/false);
-    if (decoded.is_object()) {
-      for (const auto& [id, value] : decoded.items())
+    const std::optional<Json> decoded = tryReadJson(stored.toStdString());
+    if (decoded && decoded->is_object()) {
+      for (const auto& [id, value] : decoded->items())
         sessions[id] = value.is_string() ? value.get<std::string>() : value.dump();
       return sessions;
     }

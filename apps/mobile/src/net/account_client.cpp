@@ -37,19 +37,10 @@ QString decodeUtf8Strictly(const QByteArray& bytes) {
   return text;
 }
 
-Json parseJson(const QString& text) {
-  try {
-    return Json::parse(text.toStdString());
-  } catch (const Json::parse_error& error) {
-    throw FormatException(QString::fromUtf8(error.what()));
-  }
-}
-
 // The message of a non-2xx answer: "error" of its JSON object as text, else the whole body.
 QString errorMessage(const QString& body) {
-  const Json parsed = Json::parse(body.toStdString(), nullptr, /*allow_exceptions=*/false);
-  if (!parsed.is_discarded()) {
-    const Json object = detail::map(parsed);
+  if (const std::optional<Json> parsed = tryReadJson(body.toStdString())) {
+    const Json object = detail::map(*parsed);
     const auto found = object.find("error");
     if (found != object.end() && !found->is_null()) return detail::jsonText(object, "error");
   }
@@ -74,7 +65,6 @@ QCoro::Task<Json> AccountApiClient::request(QByteArray method, QString path, std
 
   const QString pinSetting = tlsPin_.trimmed();
   if (!normalizePins(pinSetting)) throw FormatException(L::t(QStringLiteral("TLS pin inválido")));
-  const PinnedHttpClient http = createPinnedHttpClient(pinSetting);
 
   HttpRequest exchange{method, url, {{"accept", "application/json"}}, std::nullopt};
   if (!token.isEmpty()) exchange.headers.append({QByteArray("authorization"), "Bearer " + token.toUtf8()});
@@ -85,7 +75,14 @@ QCoro::Task<Json> AccountApiClient::request(QByteArray method, QString path, std
 
   HttpResponse response;
   try {
-    response = co_await http.send(std::move(exchange));
+    if (transport_) {
+      QCoro::Task<HttpResponse> sending = transport_(std::move(exchange), pinSetting);
+      response = co_await std::move(sending);
+    } else {
+      const PinnedHttpClient http = createPinnedHttpClient(pinSetting);
+      QCoro::Task<HttpResponse> sending = http.send(std::move(exchange));
+      response = co_await std::move(sending);
+    }
   } catch (const TlsHandshakeException& error) {
     if (error.text().contains(QLatin1String("CERTIFICATE_VERIFY_FAILED")) ||
         error.text().contains(QLatin1String("TLS SPKI pin mismatch"))) {
@@ -101,7 +98,7 @@ QCoro::Task<Json> AccountApiClient::request(QByteArray method, QString path, std
     throw AccountApiException(response.statusCode, message);
   }
   if (text.trimmed().isEmpty()) co_return Json::object();
-  co_return detail::map(parseJson(text));
+  co_return detail::map(readJson(text.toStdString()));
 }
 
 AccountProfile AccountProfile::fromJson(const Json& object) {
@@ -125,8 +122,8 @@ Json SyncedPreferences::toJson() const {
   return object;
 }
 
-AccountApiClient::AccountApiClient(QString baseUrl, QString tlsPin)
-    : baseUrl_(std::move(baseUrl)), tlsPin_(std::move(tlsPin)) {}
+AccountApiClient::AccountApiClient(QString baseUrl, QString tlsPin, Transport transport)
+    : baseUrl_(std::move(baseUrl)), tlsPin_(std::move(tlsPin)), transport_(std::move(transport)) {}
 
 QCoro::Task<std::vector<Json>> AccountApiClient::nodes(QString token) const {
   const Json answer = co_await request("GET", QStringLiteral("/api/v1/account/nodes"), {}, token);

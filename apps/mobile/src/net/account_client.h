@@ -3,13 +3,16 @@
 
 #include <QCoroTask>
 #include <QString>
-#include <nlohmann/json.hpp>
+#include <functional>
 #include <optional>
 #include <vector>
 
+#include "net/http_response_reader.h"
+#include "net/json_reading.h"
+
 namespace tarnel {
 
-using Json = nlohmann::ordered_json;
+struct HttpRequest;
 
 struct AccountProfile {
   QString id;
@@ -41,7 +44,11 @@ struct AccountSessionBundle {
 // AccountApiException (errors.h).
 class AccountApiClient {
  public:
-  AccountApiClient(QString baseUrl, QString tlsPin);
+  // Carries one exchange to the service, given the trimmed pin setting. Without one, each
+  // request gets a fresh pinned HTTPS client; tests and fuzzers put a stand-in here.
+  using Transport = std::function<QCoro::Task<HttpResponse>(HttpRequest request, QString pins)>;
+
+  AccountApiClient(QString baseUrl, QString tlsPin, Transport transport = {});
 
   const QString& baseUrl() const { return baseUrl_; }
   const QString& tlsPin() const { return tlsPin_; }
@@ -65,6 +72,7 @@ class AccountApiClient {
 
   QString baseUrl_;
   QString tlsPin_;
+  Transport transport_;
 };
 
 namespace detail {

@@ -5,26 +5,14 @@
 #include <QSslConfiguration>
 #include <QSslSocket>
 #include <QTimer>
-#include <boost/asio/buffer.hpp>
-#include <boost/beast/http/error.hpp>
-#include <boost/beast/http/parser.hpp>
-#include <boost/beast/http/string_body.hpp>
 #include <exception>
 #include <memory>
+#include <type_traits>
 
 #include "core/errors.h"
 #include "net/tls_pin.h"
 
 namespace tarnel {
-
-namespace http = boost::beast::http;
-
-QByteArray HttpResponse::header(QByteArrayView name) const {
-  for (const auto& [key, value] : headers) {
-    if (key.compare(name, Qt::CaseInsensitive) == 0) return value;
-  }
-  return {};
-}
 
 namespace {
 
@@ -83,26 +71,27 @@ QByteArray serialize(const HttpRequest& request) {
   return out;
 }
 
-QString describe(const boost::system::error_code& ec) {
-  return QString::fromStdString(ec.message());
-}
-
 // The life of one connection: connect, handshake, pin check, request, answer. Emits finished()
 // once, with either response() or error() set; the socket is closed by then.
 class Exchange : public QObject {
   Q_OBJECT
 
  public:
-  Exchange(HttpRequest request, QStringList pins, std::chrono::milliseconds connectTimeout,
-           std::chrono::milliseconds responseTimeout)
-      : request_(std::move(request)), pins_(std::move(pins)) {
-    parser_.eager(true);
-    parser_.body_limit(PinnedHttpClient::kBodyLimit);
-    connectTimer_.setTimerType(Qt::PreciseTimer);
-    connectTimer_.setSingleShot(true);
-    connectTimer_.setInterval(connectTimeout);
-    responseTimer_.setSingleShot(true);
-    responseTimer_.setInterval(responseTimeout);
+  struct Limits {
+    std::chrono::milliseconds connect;
+    std::chrono::milliseconds silence;
+    std::chrono::milliseconds deadline;
+  };
+
+  Exchange(HttpRequest request, QStringList pins, Limits limits)
+      : request_(std::move(request)), pins_(std::move(pins)), reader_(request_.url.host()) {
+    for (QTimer* timer : {&connectTimer_, &silenceTimer_, &deadlineTimer_}) {
+      timer->setTimerType(Qt::PreciseTimer);
+      timer->setSingleShot(true);
+    }
+    connectTimer_.setInterval(limits.connect);
+    silenceTimer_.setInterval(limits.silence);
+    deadlineTimer_.setInterval(limits.deadline);
   }
 
   ~Exchange() override {
@@ -112,7 +101,7 @@ class Exchange : public QObject {
 
   bool done() const { return done_; }
   std::exception_ptr error() const { return error_; }
-  HttpResponse takeResponse() { return std::move(response_); }
+  HttpResponse takeResponse() { return reader_.take(); }
 
   void start() {
     QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
@@ -121,23 +110,22 @@ class Exchange : public QObject {
     socket_.setSslConfiguration(tls);
     socket_.setProxy(QNetworkProxy::NoProxy);
 
-    connect(&connectTimer_, &QTimer::timeout, this, [this] {
-      fail(std::make_exception_ptr(NetworkException(
-          QStringLiteral("Connection timed out, host: %1, port: %2").arg(host(), QString::number(port())))));
-    });
-    // A peer that stops sending must not hold the exchange (and whoever waits for it) forever.
-    connect(&responseTimer_, &QTimer::timeout, this, [this] {
-      fail(std::make_exception_ptr(NetworkException(
-          QStringLiteral("Response timed out, host: %1, port: %2").arg(host(), QString::number(port())))));
-    });
+    connect(&connectTimer_, &QTimer::timeout, this, [this] { timedOut("Connection"); });
+    // A peer that stops sending must not hold the exchange (and whoever waits for it) forever,
+    // nor one that keeps sending a byte now and then.
+    connect(&silenceTimer_, &QTimer::timeout, this, [this] { timedOut("Response"); });
+    connect(&deadlineTimer_, &QTimer::timeout, this, [this] { timedOut("Exchange"); });
     // Direct connection: the check runs inside the handshake's completion, before the socket
     // can carry anything of ours.
-    connect(&socket_, &QSslSocket::encrypted, this, &Exchange::onEncrypted, Qt::DirectConnection);
-    connect(&socket_, &QSslSocket::readyRead, this, &Exchange::onReadyRead);
-    connect(&socket_, &QSslSocket::disconnected, this, &Exchange::onClosed);
-    connect(&socket_, &QSslSocket::errorOccurred, this, &Exchange::onError);
+    connect(&socket_, &QSslSocket::encrypted, this, [this] { guarded(&Exchange::onEncrypted); },
+            Qt::DirectConnection);
+    connect(&socket_, &QSslSocket::readyRead, this, [this] { guarded(&Exchange::onReadyRead); });
+    connect(&socket_, &QSslSocket::disconnected, this, [this] { guarded(&Exchange::onClosed); });
+    connect(&socket_, &QSslSocket::errorOccurred, this,
+            [this](QAbstractSocket::SocketError error) { guarded([&] { onError(error); }); });
 
     connectTimer_.start();
+    deadlineTimer_.start();
     socket_.connectToHostEncrypted(host(), port());
   }
 
@@ -147,6 +135,32 @@ class Exchange : public QObject {
  private:
   QString host() const { return request_.url.host(); }
   quint16 port() const { return static_cast<quint16>(request_.url.port(443)); }
+
+  // Runs one step of the exchange inside a slot: whatever it throws (a malformed answer, or an
+  // allocation that failed) fails this exchange and never reaches the event loop.
+  template <typename Step>
+  void guarded(Step step) noexcept {
+    try {
+      if constexpr (std::is_member_function_pointer_v<Step>) {
+        (this->*step)();
+      } else {
+        step();
+      }
+    } catch (const Error&) {
+      fail(std::current_exception());
+    } catch (const std::exception& error) {
+      fail(std::make_exception_ptr(NetworkException(
+          QStringLiteral("Exchange with %1 failed: %2").arg(host(), QString::fromUtf8(error.what())))));
+    } catch (...) {
+      fail(std::make_exception_ptr(
+          NetworkException(QStringLiteral("Exchange with %1 failed").arg(host()))));
+    }
+  }
+
+  void timedOut(const char* what) {
+    fail(std::make_exception_ptr(NetworkException(QStringLiteral("%1 timed out, host: %2, port: %3")
+                                                      .arg(QLatin1String(what), host(), QString::number(port())))));
+  }
 
   void onEncrypted() {
     if (done_) return;
@@ -158,14 +172,13 @@ class Exchange : public QObject {
     }
     verified_ = true;
     socket_.write(serialize(request_));
-    responseTimer_.start();
+    silenceTimer_.start();
   }
 
   void onReadyRead() {
     if (done_ || !verified_) return;
-    received_ += socket_.readAll();
-    responseTimer_.start();
-    feed();
+    silenceTimer_.start();
+    if (reader_.feed(socket_.readAll())) end();
   }
 
   void onError(QAbstractSocket::SocketError error) {
@@ -193,57 +206,8 @@ class Exchange : public QObject {
       fail(std::make_exception_ptr(NetworkException(QStringLiteral("Connection closed before the TLS handshake completed"))));
       return;
     }
-    received_ += socket_.readAll();
-    if (!feed()) return;
-    if (!parser_.got_some()) {
-      failParse(QStringLiteral("connection closed before a response"));
-      return;
-    }
-    boost::system::error_code ec;
-    parser_.put_eof(ec);
-    if (ec || !parser_.is_done()) {
-      failParse(ec ? describe(ec) : QStringLiteral("partial message"));
-      return;
-    }
-    succeed();
-  }
-
-  // Hands the received bytes to the parser. False once the exchange has ended.
-  bool feed() {
-    while (!received_.isEmpty() && !parser_.is_done()) {
-      boost::system::error_code ec;
-      const std::size_t used =
-          parser_.put(boost::asio::buffer(received_.constData(), static_cast<std::size_t>(received_.size())), ec);
-      received_.remove(0, static_cast<qsizetype>(used));
-      if (ec == http::error::need_more) break;
-      if (ec) {
-        failParse(describe(ec));
-        return false;
-      }
-      if (used == 0) break;
-    }
-    if (parser_.is_done()) {
-      succeed();
-      return false;
-    }
-    return true;
-  }
-
-  void succeed() {
-    const auto& message = parser_.get();
-    response_.statusCode = static_cast<int>(message.result_int());
-    response_.reason = QByteArray(message.reason().data(), static_cast<qsizetype>(message.reason().size()));
-    for (const auto& field : message) {
-      response_.headers.append({QByteArray(field.name_string().data(), static_cast<qsizetype>(field.name_string().size())),
-                                QByteArray(field.value().data(), static_cast<qsizetype>(field.value().size()))});
-    }
-    response_.body = QByteArray(message.body().data(), static_cast<qsizetype>(message.body().size()));
+    if (!reader_.feed(socket_.readAll())) reader_.finish();
     end();
-  }
-
-  void failParse(const QString& reason) {
-    fail(std::make_exception_ptr(
-        NetworkException(QStringLiteral("Invalid HTTP response from %1: %2").arg(host(), reason))));
   }
 
   void fail(std::exception_ptr error) {
@@ -255,7 +219,8 @@ class Exchange : public QObject {
   void end() {
     done_ = true;
     connectTimer_.stop();
-    responseTimer_.stop();
+    silenceTimer_.stop();
+    deadlineTimer_.stop();
     socket_.abort();
     emit finished();
   }
@@ -264,12 +229,11 @@ class Exchange : public QObject {
   QStringList pins_;
   QSslSocket socket_;
   QTimer connectTimer_;
-  QTimer responseTimer_;
-  http::response_parser<http::string_body> parser_;
-  QByteArray received_;
+  QTimer silenceTimer_;
+  QTimer deadlineTimer_;
+  HttpResponseReader reader_;
   bool verified_ = false;
   bool done_ = false;
-  HttpResponse response_;
   std::exception_ptr error_;
 };
 
@@ -282,8 +246,8 @@ QCoro::Task<HttpResponse> PinnedHttpClient::send(HttpRequest request) const {
     throw TlsHandshakeException(QStringLiteral("Pinned TLS requires direct HTTPS"));
   }
   checkWritable(request);
-  auto exchange = std::make_unique<Exchange>(std::move(request), pins_, connectTimeout_,
-                                             responseTimeout_);
+  auto exchange = std::make_unique<Exchange>(
+      std::move(request), pins_, Exchange::Limits{connectTimeout_, responseTimeout_, exchangeDeadline_});
   exchange->start();
   if (!exchange->done()) co_await qCoro(exchange.get(), &Exchange::finished);
   if (exchange->error()) std::rethrow_exception(exchange->error());

@@ -3,32 +3,20 @@
 
 #include <QByteArray>
 #include <QCoroTask>
-#include <QList>
-#include <QPair>
 #include <QStringList>
 #include <QUrl>
 #include <chrono>
 #include <optional>
 
-namespace tarnel {
+#include "net/http_response_reader.h"
 
-using HttpHeaders = QList<QPair<QByteArray, QByteArray>>;
+namespace tarnel {
 
 struct HttpRequest {
   QByteArray method;
   QUrl url;  // https, with host; its path and query form the request target
   HttpHeaders headers;  // besides Host, Content-Length and Connection, which are ours
   std::optional<QByteArray> body;
-};
-
-struct HttpResponse {
-  int statusCode = 0;
-  QByteArray reason;
-  HttpHeaders headers;
-  QByteArray body;
-
-  // The first header of that name (case-insensitive), or a null array.
-  QByteArray header(QByteArrayView name) const;
 };
 
 // Performs exchanges on fresh connections: one TCP connection and TLS session per send(),
@@ -40,7 +28,9 @@ class PinnedHttpClient {
   static constexpr std::chrono::milliseconds kConnectTimeout{8000};
   // Longest silence of the peer once the request is out.
   static constexpr std::chrono::milliseconds kResponseTimeout{30000};
-  static constexpr qsizetype kBodyLimit = 8 * 1024 * 1024;
+  // Longest whole exchange, from the start of the connection to the answer's last byte: a peer
+  // that trickles its answer must not hold it forever.
+  static constexpr std::chrono::milliseconds kExchangeDeadline{60000};
 
   explicit PinnedHttpClient(QStringList pins);
 
@@ -51,17 +41,21 @@ class PinnedHttpClient {
   std::chrono::milliseconds connectTimeout() const { return connectTimeout_; }
   void setResponseTimeout(std::chrono::milliseconds timeout) { responseTimeout_ = timeout; }
   std::chrono::milliseconds responseTimeout() const { return responseTimeout_; }
+  void setExchangeDeadline(std::chrono::milliseconds deadline) { exchangeDeadline_ = deadline; }
+  std::chrono::milliseconds exchangeDeadline() const { return exchangeDeadline_; }
 
   // The whole answer, for any status. Fails with TlsHandshakeException ("Pinned TLS requires
   // direct HTTPS", "TLS SPKI pin mismatch", or the TLS layer's own text), NetworkException
-  // (connection errors, "timed out", malformed or truncated answers) or FormatException (a
-  // request that cannot be written: bad method or header bytes).
+  // (connection errors, "timed out", malformed, truncated or oversized answers, or any other
+  // fault while the exchange runs) or FormatException (a request that cannot be written: bad
+  // method or header bytes).
   QCoro::Task<HttpResponse> send(HttpRequest request) const;
 
  private:
   QStringList pins_;
   std::chrono::milliseconds connectTimeout_ = kConnectTimeout;
   std::chrono::milliseconds responseTimeout_ = kResponseTimeout;
+  std::chrono::milliseconds exchangeDeadline_ = kExchangeDeadline;
 };
 
 }  // namespace tarnel

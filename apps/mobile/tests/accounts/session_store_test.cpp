@@ -20,6 +20,10 @@ TEST_P(ReadSessions, DecodesTheStoredText) {
   EXPECT_EQ(read.dump(), GetParam().sessions.dump());  // the order too
 }
 
+QString deeplyNested() {
+  return QStringLiteral(R"({"a":)") + QString(20'000, QLatin1Char('[')) + QString(20'000, QLatin1Char(']')) + u'}';
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Forms, ReadSessions,
     ::testing::Values(
@@ -35,7 +39,9 @@ INSTANTIATE_TEST_SUITE_P(
                  Json{{"legacy", R"( {"a":"t"})"}}},
         ReadCase{"brace_but_not_json", QStringLiteral("{tok"), Json{{"legacy", "{tok"}}},
         ReadCase{"json_but_no_object", QStringLiteral("[1]"), Json{{"legacy", "[1]"}}},
-        ReadCase{"non_ascii_token", QStringLiteral("tök€"), Json{{"legacy", "tök€"}}}),
+        ReadCase{"non_ascii_token", QStringLiteral("tök€"), Json{{"legacy", "tök€"}}},
+        // Printing a value 20,000 levels deep as text overflowed the stack.
+        ReadCase{"nested_too_deeply", deeplyNested(), Json{{"legacy", deeplyNested().toStdString()}}}),
     [](const ::testing::TestParamInfo<ReadCase>& param) { return std::string(param.param.name); });
 
 TEST(WriteSessions, CompactJsonInMapOrder) {

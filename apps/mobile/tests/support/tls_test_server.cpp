@@ -4,6 +4,7 @@
 #include <QRegularExpression>
 #include <QTcpSocket>
 #include <QTest>
+#include <QTimer>
 
 namespace tarnel::testing {
 
@@ -60,8 +61,35 @@ void TlsTestServer::onReadyRead(QSslSocket* socket) {
   requests_.append(buffered);
   socket->setProperty("request", QByteArray());
   if (silent_) return;
+  if (trickle_) {
+    trickle(socket, responder_(buffered));
+    return;
+  }
   socket->write(responder_(buffered));
   socket->disconnectFromHost();
+}
+
+void TlsTestServer::trickle(QSslSocket* socket, QByteArray answer) {
+  socket->write(answer.left(trickle_->firstPiece));
+  socket->flush();
+  auto* timer = new QTimer(socket);
+  timer->setTimerType(Qt::PreciseTimer);
+  timer->setInterval(trickle_->interval);
+  connect(timer, &QTimer::timeout, socket,
+          [socket, timer, answer, at = trickle_->firstPiece]() mutable {
+            if (socket->state() != QAbstractSocket::ConnectedState) {
+              timer->stop();
+              return;
+            }
+            if (at >= answer.size()) {
+              timer->stop();
+              socket->disconnectFromHost();
+              return;
+            }
+            socket->write(answer.mid(at++, 1));
+            socket->flush();  // its own record
+          });
+  timer->start();
 }
 
 bool TlsTestServer::waitForClosed(int count, int timeoutMs) {

@@ -7,7 +7,9 @@
 #include <QSslConfiguration>
 #include <QSslSocket>
 #include <QTcpServer>
+#include <chrono>
 #include <functional>
+#include <optional>
 
 #include "support/test_certificates.h"
 
@@ -27,6 +29,11 @@ class TlsTestServer : public QTcpServer {
   void setResponder(Responder responder) { responder_ = std::move(responder); }
   // Reads requests but never answers nor closes: a peer that went quiet.
   void setSilent(bool silent) { silent_ = silent; }
+  // Sends the answer's first `firstPiece` bytes at once, then the rest one byte per TLS record,
+  // `interval` apart, and closes after the last.
+  void setTrickle(std::chrono::milliseconds interval, qsizetype firstPiece = 0) {
+    trickle_ = Trickle{interval, firstPiece};
+  }
   quint16 port() const { return serverPort(); }
 
   int connections() const { return connections_; }
@@ -48,10 +55,17 @@ class TlsTestServer : public QTcpServer {
 
  private:
   void onReadyRead(QSslSocket* socket);
+  void trickle(QSslSocket* socket, QByteArray answer);
+
+  struct Trickle {
+    std::chrono::milliseconds interval;
+    qsizetype firstPiece;
+  };
 
   QSslConfiguration configuration_;
   Responder responder_;
   bool silent_ = false;
+  std::optional<Trickle> trickle_;
   int connections_ = 0;
   int handshakes_ = 0;
   int closed_ = 0;

@@ -157,12 +157,35 @@ class AccountClientCannedTest : public QObject {
     QCOMPARE(server_->connections(), before + 1);
   }
 
+  void undecodableSuccessIsAFormatError_data() {
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("not UTF-8") << QByteArray("{\"id\":\"\xC3\x28\"}") << QStringLiteral("Invalid UTF-8 in the response body");
+    QTest::newRow("not JSON") << QByteArray("<html>hello</html>")
+                              << QStringLiteral("parse error at line 1, column 1: syntax error while parsing value"
+                                                " - invalid literal; last read: '<'");
+    QTest::newRow("number overflow") << QByteArray(R"({"id":1e400})")
+                                     << QStringLiteral("number overflow parsing '1e400'");
+    // Nothing may recurse once per level of outside data: 20,000 levels overflowed the stack.
+    QTest::newRow("20,000 levels") << "{\"id\":" + QByteArray(20'000, '[') + QByteArray(20'000, ']') + "}"
+                                   << QStringLiteral("parse error at byte 70: nested deeper than 64 levels");
+    QTest::newRow("65 levels, in an object") << "{\"id\":{\"a\":" + QByteArray(63, '[') + QByteArray(63, ']') + "}}"
+                                             << QStringLiteral("parse error at byte 74: nested deeper than 64 levels");
+  }
   void undecodableSuccessIsAFormatError() {
-    answer(ok("{\"id\":\"\xC3\x28\"}"));
-    answer(ok("<html>hello</html>"));
-    QCOMPARE(errorText<FormatException>(client().me(QStringLiteral("tok"))),
-             QStringLiteral("Invalid UTF-8 in the response body"));
-    QVERIFY(errorText<FormatException>(client().me(QStringLiteral("tok"))).contains(QLatin1String("parse error")));
+    QFETCH(QByteArray, body);
+    QFETCH(QString, message);
+    answer(ok(body));
+    QCOMPARE(errorText<FormatException>(client().me(QStringLiteral("tok"))), message);
+  }
+
+  void readsSixtyFourLevels() {
+    // Brackets inside strings are not levels.
+    const QByteArray levels = QByteArray(63, '[') + "\"[{\\\"[\"" + QByteArray(63, ']');
+    answer(ok("{\"id\":" + levels + "}"));
+    QCOMPARE(await(client().me(QStringLiteral("tok"))).id, QString::fromLatin1(levels));
+    answer(TlsTestServer::response(500, "Internal Server Error", QByteArray(20'000, '[')));
+    QCOMPARE(errorText<AccountApiException>(client().me(QStringLiteral("tok"))), QString(20'000, QLatin1Char('[')));
   }
 
   void enrollmentKeyIsRequired() {

@@ -222,9 +222,33 @@ class HttpsTransportTest : public QObject {
                                     << QStringLiteral("bad status");
     QTest::newRow("not HTTP") << QByteArray("hello\r\n\r\n") << 0 << QByteArray() << QStringLiteral("bad version");
     QTest::newRow("nothing") << QByteArray() << 0 << QByteArray() << QStringLiteral("closed before a response");
-    QTest::newRow("over the body limit")
+    QTest::newRow("interim answers skipped")
+        << QByteArray("HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 103 Early Hints\r\nLink: </a>\r\n\r\n") +
+               TlsTestServer::response(200, "OK", "{}")
+        << 200 << QByteArray("{}") << QString();
+    QTest::newRow("101 refused")
+        << QByteArray("HTTP/1.1 101 Switching Protocols\r\nUpgrade: h2c\r\n\r\n") + TlsTestServer::response(200, "OK", "{}")
+        << 0 << QByteArray() << QStringLiteral("101 Switching Protocols");
+    // The limit holds for every framing, and an announced length is refused before anything
+    // is reserved for it.
+    const QByteArray big(9'000'000, 'x');
+    QTest::newRow("announced length over the limit")
         << QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 9000000\r\n\r\n") << 0 << QByteArray()
         << QStringLiteral("body limit exceeded");
+    QTest::newRow("Content-Length body over the limit")
+        << TlsTestServer::response(200, "OK", big) << 0 << QByteArray() << QStringLiteral("body limit exceeded");
+    QTest::newRow("huge Content-Length")
+        << QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 100000000000000\r\n\r\n{}") << 0 << QByteArray()
+        << QStringLiteral("body limit exceeded");
+    QTest::newRow("chunked body over the limit")
+        << "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n" + QByteArray::number(big.size(), 16) +
+               "\r\n" + big + "\r\n0\r\n\r\n"
+        << 0 << QByteArray() << QStringLiteral("body limit exceeded");
+    QTest::newRow("close-delimited body over the limit")
+        << "HTTP/1.1 200 OK\r\n\r\n" + big << 0 << QByteArray() << QStringLiteral("body limit exceeded");
+    QTest::newRow("body at the limit")
+        << TlsTestServer::response(200, "OK", QByteArray(HttpResponseReader::kBodyLimit, 'y')) << 200
+        << QByteArray(HttpResponseReader::kBodyLimit, 'y') << QString();
   }
   void answers() {
     QFETCH(QByteArray, answer);
@@ -244,6 +268,54 @@ class HttpsTransportTest : public QObject {
       QVERIFY2(text.contains(error), qPrintable(text));
     }
     QCOMPARE(server.connections(), 1);
+  }
+
+  // Whatever the record sizes, down to one byte per TLS record, the answer reads the same.
+  void readsAnAnswerSentOneBytePerRecord_data() {
+    QTest::addColumn<QByteArray>("answer");
+    QTest::addColumn<QByteArray>("body");
+    QTest::newRow("Content-Length") << TlsTestServer::response(200, "OK", "{\"id\":1}") << QByteArray("{\"id\":1}");
+    QTest::newRow("chunked")
+        << QByteArray("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n4\r\nWiki\r\n5;x=y\r\npedia\r\n0\r\n\r\n")
+        << QByteArray("Wikipedia");
+    QTest::newRow("chunked, empty") << QByteArray("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n0\r\n\r\n")
+                                    << QByteArray();
+    QTest::newRow("chunked, with a trailer")
+        << QByteArray("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nabc\r\n000\r\nX-Sum: 1\r\n\r\n")
+        << QByteArray("abc");
+    QTest::newRow("close-delimited") << QByteArray("HTTP/1.1 200 OK\r\n\r\nuntil the end") << QByteArray("until the end");
+    QTest::newRow("interim, then chunked")
+        << QByteArray("HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n2\r\nok\r\n0\r\n\r\n")
+        << QByteArray("ok");
+  }
+  void readsAnAnswerSentOneBytePerRecord() {
+    QFETCH(QByteArray, answer);
+    QFETCH(QByteArray, body);
+    TlsTestServer server(pinned_, selfSigned_);
+    server.setResponder([&](const QByteArray&) { return answer; });
+    server.setTrickle(std::chrono::milliseconds(0));
+    const HttpResponse response = await(createPinnedHttpClient(pinned_.pin).send(get(server.port())));
+    QCOMPARE(response.statusCode, 200);
+    QCOMPARE(response.body, body);
+  }
+
+  // A server that sends its head, then a byte now and then, never goes silent for long: the
+  // exchange's own deadline ends it.
+  void boundsTheWholeExchange() {
+    TlsTestServer server(pinned_, selfSigned_);
+    const QByteArray answer = TlsTestServer::response(200, "OK", QByteArray(100, 'x'));
+    server.setResponder([&](const QByteArray&) { return answer; });
+    server.setTrickle(std::chrono::milliseconds(100), answer.indexOf("\r\n\r\n") + 4);
+    PinnedHttpClient client = createPinnedHttpClient(pinned_.pin);
+    QCOMPARE(client.exchangeDeadline(), std::chrono::milliseconds(60000));
+    client.setResponseTimeout(std::chrono::milliseconds(400));
+    client.setExchangeDeadline(std::chrono::milliseconds(800));
+    QElapsedTimer clock;
+    clock.start();
+    const QString text = errorText<NetworkException>(client.send(get(server.port())));
+    QVERIFY2(text.contains(QLatin1String("timed out")), qPrintable(text));
+    QVERIFY(clock.elapsed() >= 790);
+    QVERIFY(clock.elapsed() < 9000);  // well before the trickle would have ended
   }
 
   void opensANewConnectionPerExchange() {
