@@ -29,6 +29,9 @@ WINDOWS_DEFINES = ["UNICODE", "_UNICODE", "WIN32", "WIN64", "_WIN64", "MINGW_HAS
 # Headers the Linux build finds in /usr/include itself. That folder must never reach the
 # MinGW search path (glibc's headers would shadow MinGW's), so these come through links.
 LINKED_HEADER_FOLDERS = ["boost", "nlohmann", "qt6keychain"]
+# Qt's private headers carry the configuration of the Qt they come with: Linux's includes
+# <alloca.h>, where Qt for Windows, configured for MinGW, includes <malloc.h>.
+PRIVATE_HEADER_SHIMS = {"alloca.h": "#include <malloc.h>\n"}
 # What MinGW's g++ links by default, besides the Win32 libraries a target declares. user32,
 # shell32 and advapi32 are left out on purpose: a target that calls them must say so.
 RUNTIME_LIBRARIES = ["stdc++", "gcc", "gcc_eh", "mingw32", "mingwex", "msvcrt", "moldname",
@@ -115,6 +118,10 @@ def compile_units(units, compile_commands, compiler, work, jobs):
         link = links / name
         if not link.is_symlink():
             link.symlink_to(Path("/usr/include") / name)
+    for name, text in PRIVATE_HEADER_SHIMS.items():
+        shim = links / name
+        if not shim.exists() or shim.read_text() != text:
+            shim.write_text(text)
 
     entries = json.loads(Path(compile_commands).read_text())
     objects = work / "objects"
