@@ -1,15 +1,21 @@
 // The VPN tab with 10,000 devices against the same tab with 10: the time from a rebuild of the
-// controller to the next frame on screen (after a status change and after a new device list),
-// and the time per frame while the device list scrolls. Headless, software renderer.
-//   tarnel-bench-vpn-tab [FRAMES]   (default 200 scroll frames, 40 rebuilds)
+// controller to the next frame on screen (after a status change, after a new device list, and
+// with the list scrolled down after one device added, removed or renamed), whether the list
+// kept its place through those, the first load of the rows, and the time per frame while the
+// device list scrolls. The platform's update timer is off (QT_QPA_UPDATE_IDLE_TIME=0), so that
+// a frame is drawn as soon as it is asked for.
+//   tarnel-bench-vpn-tab [FRAMES] [software|opengl]
+// (default 200 scroll frames, 40 rebuilds, software renderer headless; opengl needs a display)
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
+#include "controller/device_list_model.h"
 #include "vpn_tab_fixture.h"
 
 using namespace tarnel;
@@ -58,8 +64,18 @@ double untilNextFrame(QQuickWindow* window, Change change) {
 
 struct Result {
   int devices;
-  Stats status, list, scroll;
+  Stats status, list, added, removed, renamed, scroll;
+  double firstLoad = 0, firstLoadToFrame = 0;
+  bool keptPlace = true;
 };
+
+// The first device row at the top of the view.
+int topRow(QQuickItem* view) {
+  int index = -1;
+  QMetaObject::invokeMethod(view, "indexAt", Q_RETURN_ARG(int, index), Q_ARG(qreal, 10.0),
+                            Q_ARG(qreal, view->property("contentY").toDouble() + 1.0));
+  return index;
+}
 
 Result measure(int count, int frames, int rebuilds) {
   MeshHomePageState state;
@@ -88,20 +104,82 @@ Result measure(int count, int frames, int rebuilds) {
   }
   QQuickItem* view = tab.item(QStringLiteral("deviceList"));
   const double top = view->property("contentY").toDouble();
+
+  // Scrolled into the list: a device comes, goes or is renamed above the rows on screen.
+  Result result{count, stats(status), stats(list), {}, {}, {}, {}};
+  std::vector<double> added, removed, renamed;
+  view->setProperty("contentY", top + std::min(4000.0, view->property("contentHeight").toDouble() / 2));
+  tab.settle();
+  const int shownRow = topRow(view);
+  const QString shownName =
+      state.visibleDeviceModel()->data(state.visibleDeviceModel()->index(shownRow), DeviceListModel::NameRole).toString();
+  const int above = std::max(1, std::min(shownRow - 10, static_cast<int>(network.size()) - 1));
+  for (int i = 0; i < rebuilds; ++i) {
+    network.insert(above, MeshDevice(QStringLiteral("new%1").arg(i), QStringLiteral("new device"),
+                                     QStringLiteral("100.127.255.%1").arg(i + 1), QStringLiteral("-"),
+                                     true, true, QStringLiteral("linux"), {}, currentInstant()));
+    added.push_back(untilNextFrame(window, [&] {
+      TestPeer::devices(state) = network;
+      state.rebuild();
+    }));
+    network.removeAt(above);
+    removed.push_back(untilNextFrame(window, [&] {
+      TestPeer::devices(state) = network;
+      state.rebuild();
+    }));
+    const MeshDevice& old = network[above];
+    network[above] = MeshDevice(old.id(), old.name() + QStringLiteral(" (%1)").arg(i), old.ip(), old.dnsName(),
+                                old.approved(), old.online(), old.os(), old.osVersion(), old.lastSeen());
+    renamed.push_back(untilNextFrame(window, [&] {
+      TestPeer::devices(state) = network;
+      state.rebuild();
+    }));
+  }
+  result.added = stats(added);
+  result.removed = stats(removed);
+  result.renamed = stats(renamed);
+  const int nowRow = topRow(view);
+  result.keptPlace =
+      state.visibleDeviceModel()->data(state.visibleDeviceModel()->index(nowRow), DeviceListModel::NameRole).toString() ==
+      shownName;
+
+  // The first load: from no devices to all of them (medians of the rebuild alone and to the frame).
+  std::vector<double> load, loadToFrame;
+  for (int i = 0; i < std::min(rebuilds, 10); ++i) {
+    TestPeer::devices(state) = {};
+    state.rebuild();
+    tab.settle(0);
+    TestPeer::devices(state) = network;
+    QElapsedTimer timer;
+    loadToFrame.push_back(untilNextFrame(window, [&] {
+      timer.start();
+      state.rebuild();
+      load.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
+    }));
+  }
+  result.firstLoad = stats(load).median;
+  result.firstLoadToFrame = stats(loadToFrame).median;
+  view->setProperty("contentY", top);
+  tab.settle();
   const double end = view->property("contentHeight").toDouble() + view->property("originY").toDouble() -
                      view->height();
   for (int i = 1; i <= frames; ++i) {
     const double y = std::min(end, top + 24.0 * i);
     scroll.push_back(untilNextFrame(window, [&] { view->setProperty("contentY", y); }));
   }
-  return {count, stats(status), stats(list), stats(scroll)};
+  result.scroll = stats(scroll);
+  return result;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  qputenv("QT_QUICK_BACKEND", "software");
+  const bool opengl = argc > 2 && std::strcmp(argv[2], "opengl") == 0;
+  if (!opengl) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("QT_QUICK_BACKEND", "software");
+  }
+  qputenv("QT_QPA_UPDATE_IDLE_TIME", "0");
   QGuiApplication app(argc, argv);
   const int frames = argc > 1 ? std::max(10, std::atoi(argv[1])) : 200;
   const int rebuilds = 40;
@@ -110,8 +188,8 @@ int main(int argc, char** argv) {
 
   const Result small = measure(10, frames, rebuilds);
   const Result large = measure(10000, frames, rebuilds);
-  std::printf("VPN tab, 1100x760, software renderer: %d rebuilds, %d scroll frames (ms, median / p95)\n",
-              rebuilds, frames);
+  std::printf("VPN tab, 1100x760, %s renderer: %d rebuilds, %d scroll frames (ms, median / p95)\n",
+              opengl ? "OpenGL" : "software", rebuilds, frames);
   std::printf("  %-28s %16s %16s %8s\n", "", "10 devices", "10,000 devices", "ratio");
   const auto row = [](const char* name, Stats a, Stats b) {
     std::printf("  %-28s %7.2f / %6.2f %7.2f / %6.2f %8.2f\n", name, a.median, a.p95, b.median, b.p95,
@@ -119,6 +197,14 @@ int main(int argc, char** argv) {
   };
   row("rebuild, status changed", small.status, large.status);
   row("rebuild, new device list", small.list, large.list);
+  row("one device added, scrolled", small.added, large.added);
+  row("one device removed, scrolled", small.removed, large.removed);
+  row("one device renamed, scrolled", small.renamed, large.renamed);
   row("frame while scrolling", small.scroll, large.scroll);
+  row("first load, rebuild alone", Stats{small.firstLoad, small.firstLoad}, Stats{large.firstLoad, large.firstLoad});
+  row("first load, to the frame", Stats{small.firstLoadToFrame, small.firstLoadToFrame},
+      Stats{large.firstLoadToFrame, large.firstLoadToFrame});
+  std::printf("  the list kept its place through the changes: %s (10 devices), %s (10,000 devices)\n",
+              small.keptPlace ? "yes" : "no", large.keptPlace ? "yes" : "no");
   return 0;
 }

@@ -1,14 +1,26 @@
 #include "frame_pacer.h"
 
+#include <QThread>
 #include <thread>
 
 namespace tarnel::engine {
 
 void FramePacer::pace(QQuickWindow& window) {
-  // Direct: under the threaded render loop the render thread waits, as it would for vsync,
-  // and the animations, which advance once per frame, wait with it.
-  QObject::connect(&window, &QQuickWindow::frameSwapped, &window, [this] { frameSwapped(); },
-                   Qt::DirectConnection);
+  // Render loops on the GUI thread ask for each frame through the platform's update timer
+  // (5 ms by default): a frame interval there keeps them at 60 frames a second without ever
+  // blocking the GUI thread. A value set from outside (tests, benchmarks) is kept.
+  if (!qEnvironmentVariableIsSet("QT_QPA_UPDATE_IDLE_TIME"))
+    qputenv("QT_QPA_UPDATE_IDLE_TIME",
+            QByteArray::number(std::chrono::ceil<std::chrono::milliseconds>(kMinInterval).count()));
+  // The threaded render loop draws on its own thread, as fast as the swap lets it: there the
+  // render thread waits after each swap, as it would for vsync, and the animations, which
+  // advance once per frame, wait with it.
+  QObject::connect(
+      &window, &QQuickWindow::frameSwapped, &window,
+      [this, gui = window.thread()] {
+        if (QThread::currentThread() != gui) frameSwapped();
+      },
+      Qt::DirectConnection);
 }
 
 void FramePacer::frameSwapped() {

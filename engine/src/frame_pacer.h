@@ -16,7 +16,7 @@ class FramePacer {
   void pace(QQuickWindow& window);
 
  private:
-  // Runs on the thread that renders, after each swap: sleeps out the rest of the interval.
+  // Runs on the render thread after each swap: sleeps out the rest of the interval.
   void frameSwapped();
 
   std::chrono::steady_clock::time_point lastFrame_{};

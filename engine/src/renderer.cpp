@@ -3,6 +3,7 @@
 #include <QGuiApplication>
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
+#include <QOpenGLFunctions>
 #include <QQuickWindow>
 #include <QSGRendererInterface>
 
@@ -11,13 +12,20 @@ namespace tarnel::engine {
 #if !defined(_WIN32)
 namespace detail {
 
-bool canMakeOpenGLContext() {
+// Whether OpenGL runs on a graphics processor: a context can be made and its renderer is not
+// one of Mesa's processor rasterizers (llvmpipe, softpipe, swrast).
+bool hasHardwareOpenGL() {
   QOpenGLContext context;
   if (!context.create()) return false;
   QOffscreenSurface surface;
   surface.setFormat(context.format());
   surface.create();
-  return surface.isValid() && context.makeCurrent(&surface);
+  if (!surface.isValid() || !context.makeCurrent(&surface)) return false;
+  const auto* name = reinterpret_cast<const char*>(context.functions()->glGetString(GL_RENDERER));
+  const QByteArray renderer = QByteArray(name ? name : "").toLower();
+  context.doneCurrent();
+  return !renderer.contains("llvmpipe") && !renderer.contains("softpipe") &&
+         !renderer.contains("software rasterizer") && !renderer.contains("swrast");
 }
 
 }  // namespace detail
@@ -34,8 +42,11 @@ void chooseRenderer() {
   }
 #if !defined(_WIN32)
   // Windows' default backend (Direct3D 11) has its own software adapter; elsewhere the
-  // default is OpenGL, which may be missing altogether.
-  if (!detail::canMakeOpenGLContext())
+  // default is OpenGL, which may be missing altogether, or drawn by the processor (virtual
+  // machines, Xvfb). There Qt Quick's own software renderer is far cheaper: it redraws only
+  // what changed (a turning spinner, not the whole window each frame) and needs no shader
+  // compiler at start-up.
+  if (!detail::hasHardwareOpenGL())
     QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
 #endif
 }

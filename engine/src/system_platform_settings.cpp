@@ -9,6 +9,7 @@
 #  include <QDBusConnection>
 #  include <QDBusMessage>
 #  include <QDBusPendingCall>
+#  include <QDBusPendingCallWatcher>
 #  include <QDBusReply>
 #  include <QDBusVariant>
 #endif
@@ -25,8 +26,6 @@ constexpr auto kAppearance = "org.freedesktop.appearance";
 constexpr auto kColorScheme = "color-scheme";
 constexpr auto kInterface = "org.gnome.desktop.interface";
 constexpr auto kTextScaling = "text-scaling-factor";
-// A portal that does not answer at once must not hold up the first frame for long.
-constexpr int kPortalTimeoutMs = 500;
 
 // The portal wraps values in one or two variants depending on its version.
 QVariant unwrap(QVariant value) {
@@ -35,20 +34,18 @@ QVariant unwrap(QVariant value) {
   return value;
 }
 
-// Sent without waiting, so that both settings are asked for at once.
+// Sent without waiting; the answer is read once it has arrived.
 std::optional<QDBusPendingCall> askPortal(const QString& group, const QString& key) {
   QDBusConnection bus = QDBusConnection::sessionBus();
   if (!bus.isConnected()) return std::nullopt;
   QDBusMessage call = QDBusMessage::createMethodCall(kPortalService, kPortalPath,
                                                      kPortalSettings, QStringLiteral("Read"));
   call << group << key;
-  return bus.asyncCall(call, kPortalTimeoutMs);
+  return bus.asyncCall(call);
 }
 
-std::optional<QVariant> portalAnswer(std::optional<QDBusPendingCall> pending) {
-  if (!pending) return std::nullopt;
-  pending->waitForFinished();
-  const QDBusMessage reply = pending->reply();
+std::optional<QVariant> portalAnswer(const QDBusPendingCall& pending) {
+  const QDBusMessage reply = pending.reply();
   if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
     return std::nullopt;
   return unwrap(reply.arguments().constFirst());
@@ -92,6 +89,16 @@ SystemPlatformSettings::SystemPlatformSettings(QObject* parent) : PlatformSettin
         QStringLiteral("SettingChanged"), this,
         SLOT(portalSettingChanged(QDBusMessage)));
   }
+  if (!darkOverride_) schemeCall_ = detail::askPortal(detail::kAppearance, detail::kColorScheme);
+  if (!textScaleOverride_) scaleCall_ = detail::askPortal(detail::kInterface, detail::kTextScaling);
+  for (const auto* call : {&schemeCall_, &scaleCall_}) {
+    if (!*call) continue;
+    auto* watcher = new QDBusPendingCallWatcher(**call, this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, watcher] {
+      watcher->deleteLater();
+      takeArrivedAnswers();
+    });
+  }
 #endif
   const Values values = readSystem();
   dark_ = values.dark;
@@ -100,7 +107,8 @@ SystemPlatformSettings::SystemPlatformSettings(QObject* parent) : PlatformSettin
 }
 
 SystemPlatformSettings::Values SystemPlatformSettings::readSystem() const {
-  Values values;
+  // On Linux the portal's values come with its answers and its change signal.
+  Values values{dark_, textScale_, localeName_};
 #if defined(_WIN32)
   if (!darkOverride_) {
     const auto light = detail::readUserDword(
@@ -118,22 +126,6 @@ SystemPlatformSettings::Values SystemPlatformSettings::readSystem() const {
   if (GetUserDefaultLocaleName(name, LOCALE_NAME_MAX_LENGTH) > 0)
     values.localeName = QString::fromWCharArray(name);
 #else
-  // Both questions are in flight together: a slow portal holds up the start once, not twice.
-  auto schemeCall = darkOverride_ ? std::nullopt
-                                  : detail::askPortal(detail::kAppearance, detail::kColorScheme);
-  auto scaleCall = textScaleOverride_
-                       ? std::nullopt
-                       : detail::askPortal(detail::kInterface, detail::kTextScaling);
-  if (!darkOverride_) {
-    if (const auto scheme = detail::portalAnswer(std::move(schemeCall)))
-      values.dark = detail::isDarkScheme(*scheme);
-  }
-  if (!textScaleOverride_) {
-    if (const auto factor = detail::portalAnswer(std::move(scaleCall))) {
-      const double scale = factor->toDouble();
-      if (scale > 0) values.textScale = scale;
-    }
-  }
   values.localeName = QLocale::system().name().replace(QLatin1Char('_'), QLatin1Char('-'));
 #endif
   if (darkOverride_) values.dark = *darkOverride_;
@@ -143,6 +135,22 @@ SystemPlatformSettings::Values SystemPlatformSettings::readSystem() const {
 }
 
 void SystemPlatformSettings::refresh() { apply(readSystem()); }
+
+void SystemPlatformSettings::takeArrivedAnswers() {
+#if !defined(_WIN32)
+  Values values{dark_, textScale_, localeName_};
+  if (schemeCall_ && schemeCall_->isFinished()) {
+    if (const auto scheme = detail::portalAnswer(*schemeCall_)) values.dark = detail::isDarkScheme(*scheme);
+    schemeCall_.reset();
+  }
+  if (scaleCall_ && scaleCall_->isFinished()) {
+    if (const auto factor = detail::portalAnswer(*scaleCall_); factor && factor->toDouble() > 0)
+      values.textScale = factor->toDouble();
+    scaleCall_.reset();
+  }
+  apply(values);
+#endif
+}
 
 void SystemPlatformSettings::apply(Values values) {
   if (values.dark == dark_ && qFuzzyCompare(values.textScale, textScale_) &&

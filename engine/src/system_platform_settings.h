@@ -1,11 +1,13 @@
 // The platform's light/dark choice, text scale and locale as the application sees them.
-// Linux reads the desktop portal's appearance settings (light when there is no portal),
+// Linux reads the desktop portal's appearance settings (light when there is no portal) without
+// waiting for them: they apply as they arrive, and a slow portal never holds up the first frame;
 // Windows the user's registry values, re-read when the host passes on WM_SETTINGCHANGE.
 // TARNEL_COLOR_SCHEME (dark|light), TARNEL_TEXT_SCALE and TARNEL_LOCALE override the
 // system's values, for screenshots and tests.
 #pragma once
 
 #include <QDBusMessage>
+#include <QDBusPendingCall>
 #include <optional>
 
 #include "tarnel/application.h"
@@ -24,6 +26,9 @@ class SystemPlatformSettings final : public PlatformSettings {
 
   // Reads the system's values again (Windows: on WM_SETTINGCHANGE).
   void refresh();
+  // Takes the portal's answers that have already arrived (the engine asks just before the
+  // first screen is built, so that it usually starts in the right colours).
+  void takeArrivedAnswers();
 
  private slots:
   // The desktop portal's SettingChanged signal.
@@ -37,6 +42,10 @@ class SystemPlatformSettings final : public PlatformSettings {
   };
   Values readSystem() const;
   void apply(Values values);
+
+  // The portal's answers still to come (Linux).
+  std::optional<QDBusPendingCall> schemeCall_;
+  std::optional<QDBusPendingCall> scaleCall_;
 
   std::optional<bool> darkOverride_;
   std::optional<double> textScaleOverride_;

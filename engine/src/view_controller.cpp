@@ -52,6 +52,8 @@ bool ViewController::start(int width, int height) {
   qmlEngine_ = std::make_unique<QQmlEngine>();
   // Qt 6.4 does not search the resource prefix that compiled QML modules use.
   qmlEngine_->addImportPath(QStringLiteral("qrc:/qt/qml"));
+  // What the portal has answered by now decides the first screen's colours; the rest follows.
+  engine_->platform().takeArrivedAnswers();
   window_ = std::make_unique<QQuickWindow>();
   window_->resize(width, height);
   window_->setColor(engine_->platform().dark() ? Qt::black : Qt::white);

@@ -214,9 +214,9 @@ TEST_F(EngineTest, EachEngineReadsThePlatformSettingsAtItsStart) {
 // The desktop portal of a private session bus (the test runs under dbus-run-session).
 class FakePortal {
  public:
-  FakePortal(const char* colorScheme, const char* textScale) {
+  FakePortal(const char* colorScheme, const char* textScale, const char* delayMs = "0") {
     char* argv[] = {const_cast<char*>(FAKE_PORTAL), const_cast<char*>(colorScheme),
-                    const_cast<char*>(textScale), nullptr};
+                    const_cast<char*>(textScale), const_cast<char*>(delayMs), nullptr};
     if (posix_spawn(&pid_, FAKE_PORTAL, nullptr, nullptr, argv, environ) != 0) pid_ = 0;
   }
   ~FakePortal() {
@@ -264,6 +264,38 @@ TEST_F(EngineTest, FollowsTheDesktopPortalsAppearance) {
   });
   EXPECT_EQ(host.run(), 0);
   EXPECT_EQ(answers, (std::vector<Answer>{"1|1.25|en-GB", "0|1.25|en-GB"}));
+  unsetenv("TARNEL_LOCALE");
+}
+
+// A portal that answers late does not hold up the first frame; its values apply when they come.
+TEST_F(EngineTest, ASlowPortalDoesNotDelayTheFirstFrame) {
+  unsetenv("TARNEL_COLOR_SCHEME");
+  unsetenv("TARNEL_TEXT_SCALE");
+  setenv("TARNEL_LOCALE", "en-GB", 1);
+  FakePortal portal("1", "1", "3000");
+  ASSERT_TRUE(portal.ready());
+  Host host;
+  ASSERT_TRUE(host.hasView());
+  std::vector<Answer> answers;
+  struct Frame {
+    Host* host;
+    std::vector<Answer>* answers;
+  } frame{&host, &answers};
+  tarnel_engine_set_next_frame_callback(
+      host.engine(),
+      [](void* data) {
+        auto* f = static_cast<Frame*>(data);
+        f->host->send("test/app", "platform", [f](Answer a) {
+          f->answers->push_back(a);
+          f->host->send("test/app", "platform-change", [f](Answer b) {
+            f->answers->push_back(b);
+            f->host->send("test/app", "close", [](Answer) {});
+          });
+        });
+      },
+      &frame);
+  EXPECT_EQ(host.run(), 0);
+  EXPECT_EQ(answers, (std::vector<Answer>{"0|1|en-GB", "1|1|en-GB"}));
   unsetenv("TARNEL_LOCALE");
 }
 
