@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "tarnel/engine.h"
+#include "view_geometry.h"
 
 namespace {
 
@@ -254,14 +255,21 @@ TEST_F(EngineTest, FollowsTheDesktopPortalsAppearance) {
   Host host;
   ASSERT_TRUE(host.hasView());
   std::vector<Answer> answers;
-  host.send("test/app", "platform", [&](Answer a) {
-    answers.push_back(a);
-    host.send("test/app", "platform-change", [&](Answer b) {
-      answers.push_back(b);
-      host.send("test/app", "close", [](Answer) {});
+  // The portal is read without holding up the start: ask again until its answer is in, or
+  // for at most 30 s.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  std::function<void()> askUntilRead = [&] {
+    host.send("test/app", "platform", [&](Answer a) {
+      if (a != "1|1.25|en-GB" && std::chrono::steady_clock::now() < deadline) return askUntilRead();
+      answers.push_back(a);
+      host.send("test/app", "platform-change", [&](Answer b) {
+        answers.push_back(b);
+        host.send("test/app", "close", [](Answer) {});
+      });
+      portal.setColorScheme(2);  // 2: light
     });
-    portal.setColorScheme(2);  // 2: light
-  });
+  };
+  askUntilRead();
   EXPECT_EQ(host.run(), 0);
   EXPECT_EQ(answers, (std::vector<Answer>{"1|1.25|en-GB", "0|1.25|en-GB"}));
   unsetenv("TARNEL_LOCALE");
@@ -330,3 +338,27 @@ TEST_F(EngineTest, NoViewWithoutAWorkingApplication) {
 }
 
 }  // namespace
+
+// A Windows host sizes the view in physical pixels; Qt wants them divided by the device pixel
+// ratio, rounded up so that the view never leaves a strip of its container uncovered.
+TEST(ViewGeometry, PhysicalPixelsBecomeDeviceIndependentOnes) {
+  struct Case {
+    QSize native;
+    qreal ratio;
+    QSize expected;
+  };
+  const Case cases[] = {
+      {{1100, 760}, 1.0, {1100, 760}},
+      {{1375, 950}, 1.25, {1100, 760}},
+      {{1650, 1140}, 1.5, {1100, 760}},
+      {{2200, 1520}, 2.0, {1100, 760}},
+      {{1001, 999}, 1.25, {801, 800}},   // 800.8 and 799.2 round up
+      {{1210, 836}, 1.1, {1100, 760}},   // 1.1 is inexact in binary: no extra pixel
+      {{1, 1}, 1.75, {1, 1}},
+      {{0, 0}, 1.5, {0, 0}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(tarnel::engine::deviceIndependentSize(c.native, c.ratio), c.expected)
+        << c.native.width() << "x" << c.native.height() << " at " << c.ratio;
+  }
+}
