@@ -1,5 +1,6 @@
 // The sign-in screen: one centred card at most 430 wide that scrolls when the window is
-// short; intro, e-mail form or code form from the controller's fields.
+// short; intro, e-mail form or code form from the controller's fields, or the offline state
+// when the stored accounts could not be checked.
 import QtQuick
 import QtQuick.Controls.Basic as T
 import QtQuick.Layouts
@@ -12,6 +13,7 @@ Item {
     required property MeshHomePageState homeState
 
     readonly property bool busy: homeState.accountBusy
+    readonly property bool offline: homeState.offline
     readonly property bool emailForm: homeState.emailMode && !homeState.otpSent
     readonly property bool codeForm: homeState.emailMode && homeState.otpSent
 
@@ -53,8 +55,20 @@ Item {
                 Accessible.name: text
             }
             AppText {
+                objectName: "gateOfflineTitle"
+                visible: root.offline
+                text: L.t("No se puede conectar con el servicio de cuentas")
+                textStyle: AppText.TitleMedium
+                horizontalAlignment: Text.AlignHCenter
+                Layout.fillWidth: true
+                Accessible.role: Accessible.Heading
+                Accessible.name: text
+            }
+            AppText {
                 objectName: "gateSubtitle"
-                text: root.homeState.addingAccount
+                text: root.offline
+                      ? L.t("Tus cuentas siguen guardadas en este dispositivo. Se volverá a intentar automáticamente.")
+                      : root.homeState.addingAccount
                       ? L.t("Entra con otra cuenta. La que tienes abierta sigue abierta.")
                       : L.t("Inicia sesión para guardar tus dispositivos y preferencias de forma segura.")
                 color: Theme.tono.muted
@@ -63,10 +77,27 @@ Item {
                 Layout.bottomMargin: 6
             }
 
+            // Offline: the accounts are kept; check them again, or sign in with another one
+            FilledButton {
+                objectName: "gateRetry"
+                visible: root.offline
+                text: L.t("Reintentar")
+                enabled: !root.homeState.checkingAccounts
+                Layout.fillWidth: true
+                onClicked: root.homeState.gateRetry()
+            }
+            TextButton {
+                objectName: "gateSignInAnother"
+                visible: root.offline
+                text: L.t("Iniciar sesión con otra cuenta")
+                Layout.fillWidth: true
+                onClicked: root.homeState.gateSignInAnother()
+            }
+
             // Intro
             OutlinedButton {
                 objectName: "gateContinue"
-                visible: !root.homeState.emailMode
+                visible: !root.offline && !root.homeState.emailMode
                 text: L.t("Continuar con Email")
                 iconName: "email"
                 enabled: !root.busy
@@ -74,7 +105,7 @@ Item {
             }
             TextButton {
                 objectName: "gateCancel"
-                visible: !root.homeState.emailMode && root.homeState.addingAccount
+                visible: !root.offline && !root.homeState.emailMode && root.homeState.addingAccount
                 text: L.t("Cancelar")
                 enabled: !root.busy
                 Layout.fillWidth: true
@@ -141,7 +172,7 @@ Item {
 
             LinearProgress {
                 objectName: "gateBusy"
-                visible: root.busy
+                visible: root.busy || (root.offline && root.homeState.checkingAccounts)
                 Layout.fillWidth: true
             }
             AppText {

@@ -121,6 +121,9 @@ MeshHomePageState::MeshHomePageState(QObject* parent)
       accountServiceUrl_(testAccountServiceUrl().isEmpty() ? builtinAccountServiceUrl()
                                                            : testAccountServiceUrl()) {
   QObject::connect(&statusTimer_, &QTimer::timeout, this, &MeshHomePageState::statusTick);
+  offlineRetryTimer_.setSingleShot(true);
+  offlineRetryTimer_.setTimerType(Qt::PreciseTimer);
+  QObject::connect(&offlineRetryTimer_, &QTimer::timeout, this, [this] { retryAccountCheck(); });
   toast_.setDuration(timings_.toastVisible);
   if (gMessenger) setMessenger(gMessenger);
   if (gPlatform) setPlatform(gPlatform);
@@ -193,6 +196,7 @@ void MeshHomePageState::detach() {
   }
   prefsSaveTimer_.reset();
   statusTimer_.stop();
+  offlineRetryTimer_.stop();
   if (deviceReload_) deviceReload_->stop();
   qmlDialogs_.dismissAll();
   closeConsentPage();
@@ -234,7 +238,10 @@ QCoro::Task<> MeshHomePageState::bootstrap() {
   rebuild();
 
   co_await initializeAccount();
-  if (!mounted_ || !account_) co_return;
+  if (mounted_ && account_) startActiveAccount();
+}
+
+void MeshHomePageState::startActiveAccount() {
   refresh();
   vpnStatus();
   if (autoConnect_) scheduleAutoConnect();
@@ -332,7 +339,7 @@ std::optional<QString> MeshHomePageState::errorDebug(std::exception_ptr error) {
 
 // ---- Device list --------------------------------------------------------------------------------
 
-QCoro::Task<> MeshHomePageState::refresh() {
+QCoro::Task<> MeshHomePageState::refresh(bool userAsked) {
   if (sessionToken_.isEmpty()) co_return;
   co_await run(
       [this]() -> QCoro::Task<> {
@@ -346,10 +353,10 @@ QCoro::Task<> MeshHomePageState::refresh() {
         if (!vpnConnected_) statusText_ = L::t(QStringLiteral("Control conectado"));
         rebuild();
       },
-      true);
+      /*quiet=*/!userAsked);
 }
 
-void MeshHomePageState::refreshNow() { refresh(); }
+void MeshHomePageState::refreshNow() { refresh(/*userAsked=*/true); }
 
 AccountApiClient MeshHomePageState::accountApi() const {
   return AccountApiClient(accountServiceUrl_, tlsPinController_->text().trimmed());

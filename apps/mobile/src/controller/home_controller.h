@@ -59,6 +59,10 @@ struct Timings {
   std::chrono::milliseconds statusRetry{250};     // vpnStatus() while no native handler answers
   std::chrono::milliseconds toastVisible{4000};   // how long one transient message stays
   std::chrono::milliseconds deviceReload{30000};  // the quiet device-list reload while shown
+  // The start-up check's automatic retries while the service cannot be reached: the first
+  // after this, each later one after twice the one before, up to the longest.
+  std::chrono::milliseconds offlineRetryFirst{2000};
+  std::chrono::milliseconds offlineRetryLongest{60000};
 };
 
 inline constexpr const char kVpnChannel[] = "com.tarnel.mobile/vpn";
@@ -104,6 +108,11 @@ class MeshHomePageState : public QObject {
   Q_PROPERTY(bool consentLoading READ consentLoading NOTIFY changed)
   Q_PROPERTY(bool consentDeferred READ consentDeferred NOTIFY changed)
   Q_PROPERTY(bool switchingNetwork READ switchingNetwork NOTIFY changed)
+  // The start-up check could not reach the service while sessions are stored: the gate says
+  // so, keeps the accounts and retries, instead of offering the sign-in form.
+  Q_PROPERTY(bool offline READ offline NOTIFY changed)
+  // A start-up check is running (the offline state shows it and holds its retry button).
+  Q_PROPERTY(bool checkingAccounts READ checkingAccounts NOTIFY changed)
   // The active account ({id, email, displayName}) or an empty map when signed out.
   Q_PROPERTY(QVariantMap account READ accountMap NOTIFY changed)
   Q_PROPERTY(bool signedIn READ signedIn NOTIFY changed)
@@ -161,12 +170,14 @@ class MeshHomePageState : public QObject {
   void showToast(const QString& text);  // `_toast`
   static QString humanError(std::exception_ptr error);
   static std::optional<QString> errorDebug(std::exception_ptr error);
-  QCoro::Task<> refresh();
+  // Reloads the device list. Started by the program it is a quiet action (silent while devices
+  // are shown); asked for by the user, its failure is always reported.
+  QCoro::Task<> refresh(bool userAsked = false);
   AccountApiClient accountApi() const;
   void autoConnectOnce();
   // Starts a one-shot timer of timings().autoConnect that runs autoConnectOnce().
   void scheduleAutoConnect();
-  // Lets the shell's refresh action start refresh() without waiting.
+  // The shell's refresh action: the user's refresh, started without waiting.
   Q_INVOKABLE void refreshNow();
 
   // Notifying rebuild: emits changed().
@@ -224,7 +235,15 @@ class MeshHomePageState : public QObject {
   QCoro::Task<> switchAccount(AccountProfile profile);
   QCoro::Task<> signOutAccount();
   QCoro::Task<> confirmDeleteAccount();
-  void applySyncedPreferences(const SyncedPreferences& preferences);
+  // Sign-out and deletion from the dialog of a listed account that is not the active one: with
+  // that account's own stored token, leaving the active account, its devices and the VPN as
+  // they are. Neither starts while another account operation runs.
+  QCoro::Task<> signOutOtherAccount(AccountProfile profile);
+  QCoro::Task<> confirmDeleteOtherAccount(AccountProfile profile);
+  // With `replacesAnother`, the preferences take the place of another account's (a switch, an
+  // account added beside the active one, the check after a sign-out): an empty SSH user then
+  // means the default user rather than keeping the other account's.
+  void applySyncedPreferences(const SyncedPreferences& preferences, bool replacesAnother = false);
   // Also called by the Settings tab's automatic-connection switch after it set autoConnect.
   Q_INVOKABLE virtual void scheduleSavePreferences();
   QCoro::Task<> saveSyncedPreferences();
@@ -304,10 +323,11 @@ class MeshHomePageState : public QObject {
   // The options of an account's dialog, decided when it opens, in order:
   // [{option: "use"|"signOut"|"delete"|"cancel", label, role: ""|"danger"|"muted"}].
   Q_INVOKABLE QVariantList accountOptions(const QString& accountId) const;
-  // Runs the chosen option; the dialog has already closed. Sign-out and deletion always act on
-  // the active account.
+  // Runs the chosen option; the dialog has already closed. Sign-out and deletion act on the
+  // account whose dialog it was.
   Q_INVOKABLE void chooseAccountOption(const QString& accountId, const QString& option);
-  // "Añadir otra cuenta": the gate's intro over the signed-in account, with a clean error line.
+  // "Añadir otra cuenta": the gate's intro over the signed-in account, with empty fields and a
+  // clean error line.
   Q_INVOKABLE void addAnotherAccount();
   // [{code, label, selected}] in the fixed order es, ca, en; labels are never translated.
   Q_INVOKABLE QVariantList languageOptions() const;
@@ -334,6 +354,10 @@ class MeshHomePageState : public QObject {
   Q_INVOKABLE void gateBack();
   Q_INVOKABLE void gateSendCode();
   Q_INVOKABLE void gateSignIn();
+  // The offline state's buttons: run the start-up check again now; leave the state (and its
+  // retries) for the sign-in form.
+  Q_INVOKABLE void gateRetry();
+  Q_INVOKABLE void gateSignInAnother();
 
   // ---- Property readers -------------------------------------------------------------------
   TextField* controlServerController() const { return controlServerController_; }
@@ -369,6 +393,8 @@ class MeshHomePageState : public QObject {
   bool consentLoading() const { return consentLoading_; }
   bool consentDeferred() const { return consentDeferred_; }
   bool switchingNetwork() const { return switchingNetwork_; }
+  bool offline() const { return offline_; }
+  bool checkingAccounts() const { return checkingAccounts_; }
   const std::optional<AccountProfile>& account() const { return account_; }
   const QList<AccountProfile>& accounts() const { return accounts_; }
   QVariantMap accountMap() const;
@@ -466,10 +492,38 @@ class MeshHomePageState : public QObject {
   // ---- Accounts concern's private members (home_controller_accounts.cpp) --------------------
   // The handle over the current messenger; MissingPluginException when there is none.
   SecureStorage& secureStorage();
+  // The start-up check again, and on success what start-up does next.
+  QCoro::Task<> retryAccountCheck();
+  // What start-up does once its check made an account active: the device list, the VPN status
+  // and the automatic connection.
+  void startActiveAccount();
+  // The offline state after a failed check, with the next automatic retry.
+  void enterOffline();
+  void leaveOffline();
+  bool offline_ = false;
+  bool checkingAccounts_ = false;
+  int offlineRetries_ = 0;     // automatic retries since the state began
+  int accountChecks_ = 0;      // start-up checks begun, or left behind by the user
+  QTimer offlineRetryTimer_;
+
   // Steps shared by sign-out and deletion once the service is done with the active account:
   // drop its session, then sign in the first remaining one or sign out. In the signed-out
   // case, clearBusy decides whether that rebuild also ends accountBusy.
   QCoro::Task<> forgetActiveSession(std::optional<QString> accountId, bool clearBusy);
+  // The deletion's question, naming the account's e-mail under the warning; true on yes only.
+  QCoro::Task<bool> confirmDeletionOf(QString email);
+  // The stored token of an account; empty when none is stored.
+  QCoro::Task<QString> storedTokenOf(QString accountId);
+  // Removes one account's stored session, and the account from the list.
+  QCoro::Task<> forgetOtherSession(QString accountId);
+  // Runs `operation` with the stored token of a listed account that is not the active one, then
+  // forgets that account, all under accountBusy_; a failure is shown as a transient message
+  // and keeps it. Does nothing while another account operation runs.
+  QCoro::Task<> onOtherAccount(QString accountId,
+                               std::function<QCoro::Task<>(QString token)> operation);
+  // The SSH user field set to the account's synced user, or the default one when it has none;
+  // an applied change, which schedules no save.
+  void adoptSshUserOf(const SyncedPreferences& preferences);
 
   // ---- Devices concern's private members (home_controller_devices.cpp) ----------------------
   DeviceListModel* visibleDeviceModel_ = nullptr;  // made on first use, owned as a child

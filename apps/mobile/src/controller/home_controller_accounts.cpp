@@ -1,11 +1,13 @@
 // The accounts concern of the home controller: the stored sessions, the start-up check,
 // sign-in by one-time code, switching, sign-out and deletion, and the synced preferences.
 #include <QTimer>
+#include <algorithm>
 #include <utility>
 
 #include "accounts/account_switch.h"
 #include "core/errors.h"
 #include "controller/home_controller.h"
+#include "devices/device_views.h"
 #include "l10n/l10n.h"
 #include "accounts/preferences_store.h"
 #include "accounts/secure_storage.h"
@@ -31,6 +33,17 @@ void removeStoredActiveAccountEmail() {
   const auto store = PreferencesStore::open();
   store->remove(QLatin1String(kActiveAccountEmailKey));
   store->sync();
+}
+
+// The service's word that a session is over (as opposed to not being reachable).
+bool refusesSession(std::exception_ptr error) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const AccountApiException& e) {
+    return e.statusCode() == 401 || e.statusCode() == 403;
+  } catch (...) {
+    return false;
+  }
 }
 
 // Replaces the first profile with the same id in place, or appends.
@@ -82,11 +95,17 @@ QCoro::Task<> MeshHomePageState::saveActiveAccountToPrefs(QString email) {
 // ---- Start-up check -----------------------------------------------------------------------------
 
 QCoro::Task<> MeshHomePageState::initializeAccount() {
+  // A check that the user left behind for the sign-in form changes nothing when it ends.
+  const int check = ++accountChecks_;
+  checkingAccounts_ = true;
+  if (mounted_) rebuild();
+  bool sessionsStored = false;
   try {
     const Json sessions = co_await readSessions();
+    sessionsStored = !sessions.empty();
     const std::optional<QString> storedEmail = storedActiveAccountEmail();
 
-    accounts_.clear();
+    QList<AccountProfile> accounts;
     Json confirmed = Json::object();
     std::optional<std::pair<AccountProfile, QString>> chosen;
     for (const auto& [key, value] : sessions.items()) {
@@ -102,7 +121,7 @@ QCoro::Task<> MeshHomePageState::initializeAccount() {
       if (dead) continue;
       // Two stored tokens of one account (an old single-token value beside a later sign-in)
       // give one entry, in the first one's place.
-      putAccount(accounts_, profile);
+      putAccount(accounts, profile);
       confirmed[profile.id.toStdString()] = token.toStdString();
       if (!chosen || chosen->first.id == profile.id ||
           (storedEmail && profile.email == *storedEmail)) {
@@ -110,7 +129,10 @@ QCoro::Task<> MeshHomePageState::initializeAccount() {
       }
     }
 
+    if (check != accountChecks_) co_return;
     co_await writeSessions(confirmed);
+    accounts_ = std::move(accounts);
+    leaveOffline();
 
     if (!chosen) {
       sessionToken_.clear();
@@ -119,16 +141,46 @@ QCoro::Task<> MeshHomePageState::initializeAccount() {
       sessionToken_ = chosen->second;
       account_ = chosen->first;
       const SyncedPreferences preferences = co_await accountApi().preferences(chosen->second);
-      applySyncedPreferences(preferences);
+      // At start the field holds the default; after a sign-out it holds the account's that left.
+      applySyncedPreferences(preferences, /*replacesAnother=*/true);
     }
   } catch (...) {
+    if (check != accountChecks_) co_return;
+    const std::exception_ptr error = std::current_exception();
     account_.reset();
-    accountError_ = humanError(std::current_exception());
+    accountError_ = humanError(error);
+    if (sessionsStored && !refusesSession(error)) enterOffline();
   }
+  checkingAccounts_ = false;
   if (mounted_) {
     loading_ = false;
     rebuild();
   }
+}
+
+QCoro::Task<> MeshHomePageState::retryAccountCheck() {
+  if (checkingAccounts_ || !mounted_) co_return;
+  offlineRetryTimer_.stop();
+  const int check = accountChecks_ + 1;
+  co_await initializeAccount();
+  if (mounted_ && account_ && check == accountChecks_) startActiveAccount();
+}
+
+void MeshHomePageState::enterOffline() {
+  offline_ = true;
+  emailMode_ = false;  // the state stands in for the sign-in form
+  otpSent_ = false;
+  // 2, 4, 8 ... seconds, then the longest wait for every later retry.
+  const auto delay = std::min(timings_.offlineRetryLongest,
+                              timings_.offlineRetryFirst * (1 << std::min(offlineRetries_, 20)));
+  ++offlineRetries_;
+  if (mounted_) offlineRetryTimer_.start(delay);
+}
+
+void MeshHomePageState::leaveOffline() {
+  offline_ = false;
+  offlineRetries_ = 0;
+  offlineRetryTimer_.stop();
 }
 
 // ---- Sign-in ------------------------------------------------------------------------------------
@@ -185,6 +237,9 @@ QCoro::Task<> MeshHomePageState::verifyOTP() {
 QCoro::Task<> MeshHomePageState::acceptAccountSession(AccountSessionBundle bundle) {
   if (bundle.token.isEmpty() || bundle.account.id.isEmpty())
     throw FormatException(L::t(QStringLiteral("El servidor devolvió una sesión inválida")));
+  // The first sign-in keeps the SSH user the field holds; one beside another account does not
+  // inherit that account's.
+  const bool besideAnother = account_.has_value();
 
   Json sessions = co_await readSessions();
   sessions[bundle.account.id.toStdString()] = bundle.token.toStdString();
@@ -194,7 +249,7 @@ QCoro::Task<> MeshHomePageState::acceptAccountSession(AccountSessionBundle bundl
   account_ = bundle.account;
   putAccount(accounts_, bundle.account);
   co_await saveActiveAccountToPrefs(bundle.account.email);
-  applySyncedPreferences(bundle.preferences);
+  applySyncedPreferences(bundle.preferences, besideAnother);
   addingAccount_ = false;
   emailMode_ = false;
   otpSent_ = false;
@@ -222,10 +277,14 @@ QCoro::Task<> MeshHomePageState::switchAccount(AccountProfile profile) {
                                      return api.createEnrollmentKey(std::move(token));
                                    });
     AccountSwitchPlan plan = co_await switcher.prepare(std::move(profile));
+    // The SSH user belongs to the account: read before anything changes, so that a failure
+    // leaves the active account as it was.
+    const SyncedPreferences preferences = co_await api.preferences(plan.token);
     if (!mounted_) co_return;
     account_ = plan.account;
     sessionToken_ = plan.token;
     authKeyController_->setText(plan.authKey);
+    adoptSshUserOf(preferences);
     co_await saveActiveAccountToPrefs(plan.account.email);
     if (!mounted_) co_return;
     devices_.clear();
@@ -296,13 +355,22 @@ QCoro::Task<> MeshHomePageState::signOutAccount() {
   }
 }
 
+QCoro::Task<bool> MeshHomePageState::confirmDeletionOf(QString email) {
+  QString text = L::t(QStringLiteral("Se borrarán tu cuenta, identidades, sesiones y "
+                                     "preferencias. Esta acción no se puede deshacer."));
+  if (!email.isEmpty()) text += QStringLiteral("\n\n") + email;
+  // Named, not built inside the co_await (GCC 12 destroys such a temporary twice).
+  Confirmation request{L::t(QStringLiteral("Eliminar cuenta")), text,
+                       L::t(QStringLiteral("Cancelar")), L::t(QStringLiteral("Eliminar")), true};
+  const DialogAnswer answer = co_await dialogs().confirm(std::move(request));
+  co_return answer == DialogAnswer::yes;
+}
+
 QCoro::Task<> MeshHomePageState::confirmDeleteAccount() {
-  const DialogAnswer answer = co_await dialogs().confirm(Confirmation{
-      L::t(QStringLiteral("Eliminar cuenta")),
-      L::t(QStringLiteral("Se borrarán tu cuenta, identidades, sesiones y preferencias. Esta "
-                          "acción no se puede deshacer.")),
-      L::t(QStringLiteral("Cancelar")), L::t(QStringLiteral("Eliminar")), true});
-  if (answer != DialogAnswer::yes || sessionToken_.isEmpty()) co_return;
+  // Named, not built inside the co_await (GCC 12 destroys such a temporary twice).
+  QString email = account_ ? account_->email : QString();
+  const bool confirmed = co_await confirmDeletionOf(std::move(email));
+  if (!confirmed || sessionToken_.isEmpty()) co_return;
 
   const std::optional<QString> accountId =
       account_ ? std::optional<QString>(account_->id) : std::nullopt;
@@ -320,12 +388,77 @@ QCoro::Task<> MeshHomePageState::confirmDeleteAccount() {
   }
 }
 
+// ---- Another listed account's sign-out and deletion ---------------------------------------------
+
+QCoro::Task<QString> MeshHomePageState::storedTokenOf(QString accountId) {
+  const Json sessions = co_await readSessions();
+  const auto found = sessions.find(accountId.toStdString());
+  co_return found == sessions.end() ? QString() : text(*found);
+}
+
+QCoro::Task<> MeshHomePageState::forgetOtherSession(QString accountId) {
+  Json sessions = co_await readSessions();
+  if (sessions.erase(accountId.toStdString()) > 0) co_await writeSessions(std::move(sessions));
+  if (!mounted_) co_return;
+  accounts_.removeIf([&](const AccountProfile& entry) { return entry.id == accountId; });
+  rebuild();
+}
+
+QCoro::Task<> MeshHomePageState::onOtherAccount(
+    QString accountId, std::function<QCoro::Task<>(QString token)> operation) {
+  if (accountBusy_) co_return;
+  accountBusy_ = true;
+  rebuild();
+  try {
+    const QString token = co_await storedTokenOf(accountId);
+    co_await operation(token);
+    co_await forgetOtherSession(accountId);
+  } catch (...) {
+    // The session is still stored: say so rather than seem to have done it.
+    if (mounted_) showToast(humanError(std::current_exception()));
+  }
+  if (mounted_) {
+    accountBusy_ = false;
+    rebuild();
+  }
+}
+
+QCoro::Task<> MeshHomePageState::signOutOtherAccount(AccountProfile profile) {
+  std::function<QCoro::Task<>(QString)> logout = [this](QString token) -> QCoro::Task<> {
+    if (token.isEmpty()) co_return;
+    try {
+      co_await accountApi().logout(std::move(token));
+    } catch (...) {
+      // As for the active account, signing out works offline.
+    }
+  };
+  co_await onOtherAccount(profile.id, std::move(logout));
+}
+
+QCoro::Task<> MeshHomePageState::confirmDeleteOtherAccount(AccountProfile profile) {
+  if (accountBusy_) co_return;
+  const bool confirmed = co_await confirmDeletionOf(profile.email);
+  if (!confirmed || !mounted_) co_return;
+  std::function<QCoro::Task<>(QString)> remove = [this](QString token) -> QCoro::Task<> {
+    if (token.isEmpty()) {
+      throw FormatException(
+          L::t(QStringLiteral("Esta cuenta no tiene una sesión guardada. Inicia sesión de nuevo.")));
+    }
+    co_await accountApi().deleteAccount(std::move(token));
+  };
+  co_await onOtherAccount(profile.id, std::move(remove));
+}
+
 // ---- Synced preferences -------------------------------------------------------------------------
 
-void MeshHomePageState::applySyncedPreferences(const SyncedPreferences& preferences) {
+void MeshHomePageState::applySyncedPreferences(const SyncedPreferences& preferences,
+                                               bool replacesAnother) {
   applyingPreferences_ = true;
-  if (!preferences.defaultSshUser.isEmpty())
+  if (replacesAnother) {
+    adoptSshUserOf(preferences);
+  } else if (!preferences.defaultSshUser.isEmpty()) {
     sshUserController_->setText(preferences.defaultSshUser);
+  }
   autoConnect_ = preferences.autoConnect;
   if (preferences.locale == QLatin1String("ca")) {
     L::setLang(AppLang::ca);
@@ -335,6 +468,14 @@ void MeshHomePageState::applySyncedPreferences(const SyncedPreferences& preferen
     L::setLang(AppLang::es);
   }
   applyingPreferences_ = false;
+}
+
+void MeshHomePageState::adoptSshUserOf(const SyncedPreferences& preferences) {
+  const bool applying = std::exchange(applyingPreferences_, true);
+  sshUserController_->setText(preferences.defaultSshUser.isEmpty()
+                                  ? QString::fromLatin1(device_views::kDefaultSshUser)
+                                  : preferences.defaultSshUser);
+  applyingPreferences_ = applying;
 }
 
 void MeshHomePageState::scheduleSavePreferences() {

@@ -42,4 +42,19 @@ void MeshHomePageState::gateSignIn() {
   if (!accountBusy_) verifyOTP();
 }
 
+void MeshHomePageState::gateRetry() {
+  if (offline_ && !checkingAccounts_) retryAccountCheck();
+}
+
+void MeshHomePageState::gateSignInAnother() {
+  if (!offline_) return;
+  ++accountChecks_;  // a check still running is left behind
+  checkingAccounts_ = false;
+  leaveOffline();
+  emailMode_ = true;
+  otpSent_ = false;
+  accountError_.clear();
+  rebuild();
+}
+
 }  // namespace tarnel

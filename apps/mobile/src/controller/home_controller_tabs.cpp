@@ -55,21 +55,33 @@ QVariantList MeshHomePageState::accountOptions(const QString& accountId) const {
 }
 
 void MeshHomePageState::chooseAccountOption(const QString& accountId, const QString& option) {
-  if (option == QLatin1String("use")) {
-    for (const AccountProfile& profile : accounts_) {
-      if (profile.id == accountId) {
-        switchAccount(profile);
-        return;
-      }
+  if (account_ && account_->id == accountId) {
+    if (option == QLatin1String("signOut")) {
+      signOutAccount();
+    } else if (option == QLatin1String("delete")) {
+      confirmDeleteAccount();
     }
-  } else if (option == QLatin1String("signOut")) {
-    signOutAccount();
-  } else if (option == QLatin1String("delete")) {
-    confirmDeleteAccount();
+    return;
+  }
+  for (const AccountProfile& profile : accounts_) {
+    if (profile.id != accountId) continue;
+    if (option == QLatin1String("use")) {
+      switchAccount(profile);
+    } else if (option == QLatin1String("signOut")) {
+      signOutOtherAccount(profile);
+    } else if (option == QLatin1String("delete")) {
+      confirmDeleteOtherAccount(profile);
+    }
+    return;
   }
 }
 
 void MeshHomePageState::addAnotherAccount() {
+  // Another person's sign-in starts afresh: the last e-mail, code and name would otherwise be
+  // sent with it (the name as the new account's display name).
+  emailController_->setText(QString());
+  otpController_->setText(QString());
+  displayNameController_->setText(QString());
   addingAccount_ = true;
   emailMode_ = false;
   otpSent_ = false;

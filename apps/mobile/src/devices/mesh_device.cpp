@@ -65,6 +65,11 @@ std::optional<int> readDigits(const Text& text, std::size_t& pos, int count) {
   return value;
 }
 
+// How far back a time in a daylight-saving gap looks for the offset before the gap: the longest
+// gaps on record skipped a whole day.
+constexpr std::chrono::seconds kGapSearchStep{30 * 60};
+constexpr int kGapSearchSteps = 50;
+
 // An ISO 8601 date, optionally followed by "T" or a space and a time (hours and minutes,
 // optional seconds and fraction), optionally followed by "Z" or an offset; the whole text.
 // No zone means this machine's local time. Fractions are honoured to the microsecond.
@@ -129,9 +134,20 @@ std::optional<Instant> readIsoInstant(const Text& text) {
     const sys_seconds utc = sys_days(date) + hours(hour) + minutes(minute) + seconds(second) - *offset;
     return Instant(utc) + fraction;
   }
-  const QDateTime local(QDate(*y, *mo, *d), QTime(hour, minute, second), Qt::LocalTime);
-  if (!local.isValid()) return std::nullopt;
-  return Instant(milliseconds(local.toMSecsSinceEpoch())) + fraction;
+  const QDate localDate(*y, *mo, *d);
+  const QTime localTime(hour, minute, second);
+  const QDateTime local(localDate, localTime, Qt::LocalTime);
+  if (local.isValid()) return Instant(milliseconds(local.toMSecsSinceEpoch())) + fraction;
+  // A wall-clock time skipped by a forward change (daylight saving) is read with the offset in
+  // force just before the change, which moves it forward by the gap's length.
+  const sys_seconds asUtc = sys_days(date) + hours(hour) + minutes(minute) + seconds(second);
+  const QDateTime wall(localDate, localTime, Qt::UTC);
+  for (int step = 1; step <= kGapSearchSteps; ++step) {
+    const QDateTime before = wall.addSecs(-step * kGapSearchStep.count());
+    const QDateTime earlier(before.date(), before.time(), Qt::LocalTime);
+    if (earlier.isValid()) return Instant(asUtc - seconds(earlier.offsetFromUtc())) + fraction;
+  }
+  return std::nullopt;
 }
 
 // Seen at most two minutes before `now`, and not after it.

@@ -49,7 +49,12 @@ QString errorMessage(const QString& body) {
 
 const QString kPinMismatch = QStringLiteral("El certificado del servidor no coincide con el TLS pin configurado.");
 
+// The node's own path. Ids that are not one node's segment ("", "." and "..", which percent-
+// encoding leaves alone and which servers and proxies may resolve to the collection or the
+// account itself) are refused before anything is sent.
 QString nodePath(const QString& nodeId) {
+  if (nodeId.isEmpty() || nodeId == QLatin1String(".") || nodeId == QLatin1String(".."))
+    throw FormatException(L::t(QStringLiteral("Identificador de dispositivo no válido")));
   return QStringLiteral("/api/v1/account/nodes/") + detail::encodeUriComponent(nodeId);
 }
 

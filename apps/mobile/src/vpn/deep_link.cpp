@@ -11,8 +11,11 @@ const QStringList kAllowedCallbackSchemes{QStringLiteral("brinx1")};
 
 }  // namespace
 
+// Links and return URLs are read leniently, as browsers and shells pass them on: a stray "%" or
+// a character that should have been escaped is taken as meant (escaped) rather than voiding
+// the text.
 std::optional<ConnectDeepLink> ConnectDeepLink::parse(const QString& text) {
-  const QUrl uri(text.trimmed(), QUrl::StrictMode);
+  const QUrl uri(text.trimmed(), QUrl::TolerantMode);
   if (!uri.isValid() || uri.scheme().toLower() != QLatin1String("tarnel")) return std::nullopt;
 
   // tarnel://connect, tarnel:connect and tarnel:///connect name the same action; empty
@@ -34,7 +37,7 @@ std::optional<QUrl> ConnectDeepLink::callbackFrom(const QUrl& uri) {
   const QString value = query.queryItemValue(QStringLiteral("callback"), QUrl::FullyDecoded);
   if (value.isEmpty()) return std::nullopt;
 
-  const QUrl callback(value, QUrl::StrictMode);
+  const QUrl callback(value, QUrl::TolerantMode);
   if (!callback.isValid() || callback.scheme().isEmpty()) return std::nullopt;
   if (!kAllowedCallbackSchemes.contains(callback.scheme().toLower())) return std::nullopt;
   return callback;

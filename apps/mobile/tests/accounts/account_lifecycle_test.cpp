@@ -111,6 +111,75 @@ class AccountLifecycleTest : public QObject {
     QVERIFY(!fx.controller.accountBusy());
   }
 
+  // ---- The SSH user belongs to the account ------------------------------------------------------
+
+  // Ana's synced SSH user is "ana"; whichever way bo's account then becomes active, the field
+  // shows bo's own (the default one when bo has none), and nothing is saved back. Only the first
+  // sign-in on the device keeps what the field holds.
+  void sshUserFollowsTheAccountThatBecomesActive_data() {
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<QString>("boUser");
+    QTest::addColumn<QString>("shown");
+    for (const char* how : {"switch", "added beside", "other signed out"}) {
+      QTest::addRow("%s, none synced", how) << how << QString() << QStringLiteral("meshop");
+      QTest::addRow("%s, one synced", how) << how << QStringLiteral("bo-admin") << QStringLiteral("bo-admin");
+    }
+    QTest::newRow("first sign-in, none synced") << "first sign-in" << QString() << QStringLiteral("deploy");
+    QTest::newRow("first sign-in, one synced") << "first sign-in" << QStringLiteral("bo-admin") << QStringLiteral("bo-admin");
+  }
+  void sshUserFollowsTheAccountThatBecomesActive() {
+    QFETCH(QString, how);
+    QFETCH(QString, boUser);
+    QFETCH(QString, shown);
+    Fixture fx;
+    const AccountSessionBundle ana = fx.service.signIn(kAna);
+    const AccountSessionBundle bo = fx.service.signIn(kBo);
+    await(fx.service.client().savePreferences(ana.token, {QStringLiteral("es"), {}, QStringLiteral("ana"), false}));
+    await(fx.service.client().savePreferences(bo.token, {QStringLiteral("es"), {}, boUser, false}));
+    if (how == QLatin1String("first sign-in")) {
+      fx.controller.sshUserController()->setText(QStringLiteral("deploy"));
+    } else {
+      fx.storeSessions(how == QLatin1String("added beside")
+                           ? sessionsText({{ana.account.id, ana.token}})
+                           : sessionsText({{ana.account.id, ana.token}, {bo.account.id, bo.token}}));
+      fx.storeEmail(kAna);
+      await(fx.controller.initializeAccount());
+      QCOMPARE(fx.controller.sshUserController()->text(), QStringLiteral("ana"));
+    }
+    const int saves = fx.service.requests(QStringLiteral("PUT /api/v1/account/preferences"));
+
+    if (how == QLatin1String("switch")) {
+      await(fx.controller.switchAccount(bo.account));
+    } else if (how == QLatin1String("other signed out")) {
+      await(fx.controller.signOutAccount());
+    } else {
+      if (how == QLatin1String("added beside")) fx.controller.addAnotherAccount();
+      fx.controller.setEmailMode(true);
+      QCOMPARE(fx.signInAtGate(kBo), QString());
+    }
+
+    QCOMPARE(fx.controller.account()->email, kBo);
+    QCOMPARE(fx.controller.sshUserController()->text(), shown);
+    QTest::qWait(static_cast<int>(4 * fx.controller.timings().prefsDebounce.count()));
+    QCOMPARE(fx.service.requests(QStringLiteral("PUT /api/v1/account/preferences")), saves);
+  }
+
+  // A switch reads the account's preferences before it changes anything: when they cannot be
+  // read, the active account stays as it was.
+  void switchThatCannotReadThePreferencesChangesNothing() {
+    Fixture fx;
+    const auto bundles = fx.storedAccounts({kAna, kBo});
+    await(fx.controller.initializeAccount());
+    fx.service.addFault(fault("/api/v1/account/preferences", 503, QStringLiteral("busy")));
+
+    await(fx.controller.switchAccount(bundles[1].account));
+
+    QCOMPARE(fx.controller.account()->email, kAna);
+    QCOMPARE(fx.controller.sessionToken(), bundles[0].token);
+    QCOMPARE(fx.controller.statusText(), QStringLiteral("busy"));
+    QVERIFY(!fx.controller.accountBusy());
+  }
+
   // ---- Sign-out ------------------------------------------------------------------------------
 
   void signingOutOfTheOnlyAccount() {
@@ -201,6 +270,116 @@ class AccountLifecycleTest : public QObject {
     }
     QCOMPARE(serviceKnowsIt, !deleted);
     QVERIFY(!fx.controller.accountBusy());
+  }
+
+  // ---- The options dialog of either account ---------------------------------------------------
+
+  // "Cerrar sesión" and "Eliminar cuenta" act on the account whose dialog was chosen from, with
+  // its own token. Ana is active, connected and showing her devices.
+  void dialogActsOnItsOwnAccount_data() {
+    QTest::addColumn<int>("whose");  // 0: ana's (the active one), 1: bo's
+    QTest::addColumn<QString>("option");
+    QTest::newRow("sign-out, active account's dialog") << 0 << QStringLiteral("signOut");
+    QTest::newRow("sign-out, other account's dialog") << 1 << QStringLiteral("signOut");
+    QTest::newRow("deletion, active account's dialog") << 0 << QStringLiteral("delete");
+    QTest::newRow("deletion, other account's dialog") << 1 << QStringLiteral("delete");
+  }
+  void dialogActsOnItsOwnAccount() {
+    QFETCH(int, whose);
+    QFETCH(QString, option);
+    Fixture fx;
+    const auto bundles = fx.storedAccounts({kAna, kBo});
+    fx.storeEmail(kAna);
+    await(fx.controller.initializeAccount());
+    QCOMPARE(fx.controller.account()->email, kAna);
+    const QList<MeshDevice> devices{MeshDevice::fromJson(Json{{"id", "n1"}, {"name", "laptop"}})};
+    TestPeer::devices(fx.controller) = devices;
+    TestPeer::vpnConnected(fx.controller) = true;
+    fx.dialogs.answer = DialogAnswer::yes;
+    const AccountSessionBundle& target = bundles[whose];
+    const AccountSessionBundle& kept = bundles[1 - whose];
+
+    fx.controller.chooseAccountOption(target.account.id, option);
+    QVERIFY(QTest::qWaitFor([&] { return !fx.controller.accountBusy(); }, 30000));
+
+    QCOMPARE(fx.storedSessions(), sessionsText({{kept.account.id, kept.token}}));
+    QCOMPARE(emails(fx.controller.accounts()), QStringList{kept.account.email});
+    QCOMPARE(fx.controller.account()->email, kept.account.email);
+    QCOMPARE(fx.controller.sessionToken(), kept.token);
+    if (whose == 1) {  // the active account, its devices and the VPN untouched
+      QCOMPARE(fx.controller.devices(), devices);
+      QVERIFY(fx.controller.vpnConnected());
+      QCOMPARE(fx.controller.connects, 0);
+      QCOMPARE(fx.storedEmail(), kAna);
+    }
+    if (option == QLatin1String("delete")) {
+      QCOMPARE(fx.dialogs.asked->text,
+               QStringLiteral("Se borrarán tu cuenta, identidades, sesiones y preferencias. Esta "
+                              "acción no se puede deshacer.\n\n") + target.account.email);
+    }
+    // The service ended the chosen account's session (or the account), and only that one.
+    QCOMPARE(fx.service.requests(QStringLiteral("POST /api/v1/account/logout")),
+             option == QLatin1String("signOut") ? 1 : 0);
+    QVERIFY_THROWS_EXCEPTION(AccountApiException, await(fx.service.client().me(target.token)));
+    QCOMPARE(await(fx.service.client().me(kept.token)).email, kept.account.email);
+  }
+
+  // Another account's deletion: the stored sessions after the question, and after the answer
+  // of a service that refuses it.
+  void otherAccountsDeletionKeepsItUntilTheServiceConfirms_data() {
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("no") << int(DialogAnswer::no) << false;
+    QTest::newRow("closed without an answer") << int(DialogAnswer::dismissed) << false;
+    QTest::newRow("yes, refused by the service") << int(DialogAnswer::yes) << true;
+  }
+  void otherAccountsDeletionKeepsItUntilTheServiceConfirms() {
+    QFETCH(int, answer);
+    QFETCH(bool, refused);
+    Fixture fx;
+    const auto bundles = fx.storedAccounts({kAna, kBo});
+    await(fx.controller.initializeAccount());
+    const QString before = fx.storedSessions();
+    if (refused) fx.service.addFault(fault("/api/v1/account/", 409, QStringLiteral("try later"), "DELETE"));
+    fx.dialogs.answer = static_cast<DialogAnswer>(answer);
+    QStringList shown;
+    QObject::connect(fx.controller.toast(), &ToastQueue::shown,
+                     [&](const QString& text) { shown << text; });
+
+    await(fx.controller.confirmDeleteOtherAccount(bundles[1].account));
+
+    QVERIFY(fx.dialogs.asked->text.endsWith(QStringLiteral("\n\n") + kBo));
+    QCOMPARE(fx.storedSessions(), before);
+    QCOMPARE(emails(fx.controller.accounts()), (QStringList{kAna, kBo}));
+    QCOMPARE(fx.controller.account()->email, kAna);
+    QCOMPARE(shown, refused ? QStringList{QStringLiteral("try later")} : QStringList{});
+    QCOMPARE(fx.service.requests(QStringLiteral("DELETE /api/v1/account/")), refused ? 1 : 0);
+    QCOMPARE(await(fx.service.client().me(bundles[1].token)).email, kBo);
+    QVERIFY(!fx.controller.accountBusy());
+  }
+
+  // A listed account whose session is no longer stored (signed out in another window): its
+  // sign-out just takes it off the list; its deletion says that it cannot be done.
+  void otherAccountWithoutAStoredSession() {
+    Fixture fx;
+    const auto bundles = fx.storedAccounts({kAna, kBo});
+    await(fx.controller.initializeAccount());
+    fx.storeSessions(sessionsText({{bundles[0].account.id, bundles[0].token}}));
+    fx.dialogs.answer = DialogAnswer::yes;
+    QStringList shown;
+    QObject::connect(fx.controller.toast(), &ToastQueue::shown,
+                     [&](const QString& text) { shown << text; });
+
+    await(fx.controller.confirmDeleteOtherAccount(bundles[1].account));
+    QCOMPARE(shown, QStringList{QStringLiteral(
+                        "Esta cuenta no tiene una sesión guardada. Inicia sesión de nuevo.")});
+    QCOMPARE(emails(fx.controller.accounts()), (QStringList{kAna, kBo}));
+
+    await(fx.controller.signOutOtherAccount(bundles[1].account));
+    QCOMPARE(emails(fx.controller.accounts()), QStringList{kAna});
+    QCOMPARE(fx.storedSessions(), sessionsText({{bundles[0].account.id, bundles[0].token}}));
+    QCOMPARE(fx.service.requests(QStringLiteral("POST /api/v1/account/logout")), 0);
+    QCOMPARE(fx.service.requests(QStringLiteral("DELETE /api/v1/account/")), 0);
   }
 
   void deletionRefusedByTheServiceChangesNothing() {

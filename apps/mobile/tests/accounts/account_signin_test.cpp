@@ -104,6 +104,132 @@ class AccountSignInTest : public QObject {
     QVERIFY(!fx.controller.loading());
   }
 
+  // ---- The service out of reach at start -------------------------------------------------------
+
+  // With sessions stored, a check that cannot reach the service is not a sign-out: the gate's
+  // offline state keeps the accounts and retries, more slowly each time, until the service is
+  // back.
+  void unreachableServiceKeepsTheAccountsAndRetriesUntilItIsBack() {
+    using namespace std::chrono_literals;
+    Fixture fx;
+    Timings timings = testing::shortTimings();
+    timings.offlineRetryFirst = 50ms;
+    timings.offlineRetryLongest = 400ms;
+    fx.controller.setTimings(timings);
+    const auto bundles = fx.storedAccounts({kAna, kBo});
+    fx.storeEmail(kBo);
+    const QString before = fx.storedSessions();
+    fx.service.stop();
+
+    await(fx.controller.initializeAccount());
+
+    QVERIFY(fx.controller.offline());
+    QVERIFY(!fx.controller.account());
+    QVERIFY(!fx.controller.loading() && !fx.controller.checkingAccounts());
+    QCOMPARE(fx.controller.homeScreen(), MeshHomePageState::AccountGate);
+    QCOMPARE(fx.controller.accountError(), QStringLiteral("El servidor no escucha en esa URL"));
+    QCOMPARE(fx.storedSessions(), before);
+    // Each failed retry waits twice as long as the one before, up to the longest wait.
+    QTimer& retry = TestPeer::offlineRetryTimer(fx.controller);
+    for (const int expected : {50, 100, 200, 400, 400}) {
+      QVERIFY(retry.isActive());
+      QCOMPARE(retry.interval(), expected);
+      fx.controller.gateRetry();  // "Reintentar": the check now, not when the timer fires
+      QVERIFY(fx.controller.checkingAccounts());
+      QVERIFY(QTest::qWaitFor([&] { return !fx.controller.checkingAccounts(); }, 30000));
+      QVERIFY(fx.controller.offline());
+    }
+    QCOMPARE(fx.storedSessions(), before);
+
+    fx.service.restart();
+    QVERIFY(QTest::qWaitFor([&] { return fx.controller.account().has_value(); }, 30000));
+    QCOMPARE(fx.controller.account()->email, kBo);
+    QCOMPARE(fx.controller.sessionToken(), bundles[1].token);
+    QCOMPARE(emails(fx.controller.accounts()), (QStringList{kAna, kBo}));
+    QVERIFY(!fx.controller.offline());
+    QVERIFY(!retry.isActive());
+    QCOMPARE(fx.controller.homeScreen(), MeshHomePageState::Tabs);
+    // As at start: the device list of the account and the VPN status follow.
+    QVERIFY(QTest::qWaitFor([&] { return fx.controller.statusQueries > 0; }, 30000));
+    QVERIFY(QTest::qWaitFor(
+        [&] { return fx.service.requests(QStringLiteral("GET /api/v1/account/nodes")) == 1; },
+        30000));
+    QCOMPARE(fx.storedSessions(), before);
+  }
+
+  // Only a check that could not be done with sessions stored gives the offline state: not one
+  // that found nothing stored or could not read the store, nor one the service refused.
+  void offlineStateNeedsStoredSessionsTheServiceDidNotRefuse_data() {
+    QTest::addColumn<bool>("stored");
+    QTest::addColumn<QByteArray>("fault");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("nothing stored, service down") << false << QByteArray() << QString();
+    QTest::newRow("store unreadable, service down")
+        << true << QByteArray() << QStringLiteral("secure_storage: The keyring is locked");
+    QTest::newRow("preferences refused with 401")
+        << true << fault("/api/v1/account/preferences", 401, QStringLiteral("expired"))
+        << QStringLiteral("expired");
+    QTest::newRow("preferences refused with 403")
+        << true << fault("/api/v1/account/preferences", 403, QStringLiteral("blocked"))
+        << QStringLiteral("blocked");
+  }
+  void offlineStateNeedsStoredSessionsTheServiceDidNotRefuse() {
+    QFETCH(bool, stored);
+    QFETCH(QByteArray, fault);
+    QFETCH(QString, error);
+    Fixture fx;
+    if (stored) fx.storedAccounts({kAna});
+    if (fault.isEmpty()) {
+      fx.service.stop();
+    } else {
+      fx.service.addFault(fault);
+    }
+    if (stored && fault.isEmpty()) fx.memory.failure = "The keyring is locked";
+    await(fx.controller.initializeAccount());
+    QVERIFY(!fx.controller.offline());
+    QVERIFY(!TestPeer::offlineRetryTimer(fx.controller).isActive());
+    QVERIFY(!fx.controller.account());
+    QCOMPARE(fx.controller.accountError(), error);
+  }
+
+  // "Iniciar sesión con otra cuenta" ends the retries, and leaves behind a check still running;
+  // the stored accounts stay stored beside the one signed in then.
+  void signingInWithAnotherAccountFromTheOfflineState() {
+    using namespace std::chrono_literals;
+    Fixture fx;
+    Timings timings = testing::shortTimings();
+    timings.offlineRetryFirst = 50ms;
+    fx.controller.setTimings(timings);
+    const auto bundles = fx.storedAccounts({kAna});
+    fx.service.addFault(fault("/api/v1/account/me", 503, QStringLiteral("maintenance")));
+    await(fx.controller.initializeAccount());
+    QVERIFY(fx.controller.offline());
+
+    // A retry slow to fail, left behind by the user's choice.
+    fx.service.clearFaults();
+    fx.service.addFault(R"({"path":"/api/v1/account/me","status":503,"delay_ms":400})");
+    fx.controller.gateRetry();
+    QVERIFY(fx.controller.checkingAccounts());
+    fx.controller.gateSignInAnother();
+    QVERIFY(!fx.controller.offline() && !fx.controller.checkingAccounts());
+    QVERIFY(fx.controller.emailMode() && !fx.controller.otpSent());
+    QCOMPARE(fx.controller.accountError(), QString());
+    QTest::qWait(800);  // the slow answer has come
+    QVERIFY(!fx.controller.offline());
+    QCOMPARE(fx.controller.accountError(), QString());
+    QVERIFY(!TestPeer::offlineRetryTimer(fx.controller).isActive());
+    const int checks = fx.service.requests(QStringLiteral("GET /api/v1/account/me"));
+    QTest::qWait(300);  // several retry periods
+    QCOMPARE(fx.service.requests(QStringLiteral("GET /api/v1/account/me")), checks);
+
+    fx.service.clearFaults();
+    QCOMPARE(fx.signInAtGate(kBo), QString());
+    QCOMPARE(fx.controller.account()->email, kBo);
+    QCOMPARE(fx.storedSessions(),
+             sessionsText({{bundles[0].account.id, bundles[0].token},
+                           {fx.controller.account()->id, fx.controller.sessionToken()}}));
+  }
+
   void oldSingleTokenIsRewrittenByAccountId() {
     Fixture fx;
     const AccountSessionBundle ana = fx.service.signIn(kAna);

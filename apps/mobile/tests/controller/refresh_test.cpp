@@ -87,6 +87,20 @@ class RefreshTest : public QObject {
     QVERIFY(!state_->busy());
   }
 
+  // The title bar's refresh: the user asked, so a failure is reported with devices listed.
+  void failureOfTheUsersRefreshIsReported() {
+    serve(200, R"({"data":[{"id":"n1","name":"laptop","ip":"100.64.0.2"}]})");
+    QCoro::waitFor(state_->refresh());
+    QSignalSpy toasts(state_->toast(), &ToastQueue::shown);
+    serve(503, R"({"error":"maintenance"})");
+
+    state_->refreshNow();
+    QVERIFY(QTest::qWaitFor([&] { return !state_->busy() && toasts.count() > 0; }, 30000));
+    QCOMPARE(toasts.count(), 1);
+    QCOMPARE(toasts.first().first().toString(), humanErrorOfLastFailure());
+    QCOMPARE(state_->deviceCount(), 1);
+  }
+
  private:
   // What the account client makes of the 503 answer, as the user sees it. (QCoro::waitFor
   // never returns for a task that throws, so the error is caught inside a coroutine.)

@@ -40,6 +40,10 @@ struct TestPeer {
     s.otpSent_ = otpSent;
   }
   static void setAccountError(MeshHomePageState& s, QString text) { s.accountError_ = text; }
+  static void setOffline(MeshHomePageState& s, bool offline, bool checking) {
+    s.offline_ = offline;
+    s.checkingAccounts_ = checking;
+  }
   static void setAccounts(MeshHomePageState& s, QList<AccountProfile> accounts, int active) {
     s.accounts_ = accounts;
     s.account_ = accounts.value(active);

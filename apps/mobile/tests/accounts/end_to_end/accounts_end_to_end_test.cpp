@@ -130,15 +130,17 @@ class AccountsEndToEndTest : public QObject {
     QTRY_VERIFY(!home->state().accountBusy());
     QVERIFY(shown(test::findItem(home->item("accountCard0"), "activeMark")));
 
-    // "Cerrar sesión" in the other account's dialog signs out of the active one.
+    // "Cerrar sesión" in the other account's dialog signs out of that one; the active one stays.
     chooseAccountOption(*home, 1, QStringLiteral("Cerrar sesión"));
-    QTRY_COMPARE_WITH_TIMEOUT(home->state().account()->email, bob, kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(home->state().accounts().size(), 1, kWait);
     QTRY_VERIFY(!home->state().accountBusy());
-    QCOMPARE(home->state().accounts().size(), 1);
+    QCOMPARE(home->state().account()->email, ana);
+    QCOMPARE(home->state().homeScreen(), MeshHomePageState::Tabs);
 
-    // Delete that one, confirming in the dialog: signed out.
+    // Delete the active one, confirming in the dialog that names it: signed out.
     chooseAccountOption(*home, 0, QStringLiteral("Eliminar cuenta"));
     QTRY_VERIFY(shown(home->anywhere("confirmDialogConfirm")));
+    QVERIFY(home->object("confirmDialog")->property("text").toString().endsWith(ana));
     home->click(home->anywhere("confirmDialogConfirm"));
     QTRY_COMPARE_WITH_TIMEOUT(home->state().homeScreen(), MeshHomePageState::AccountGate, kWait);
     QCOMPARE(service_->requests(QStringLiteral("DELETE /api/v1/account/")), 1);

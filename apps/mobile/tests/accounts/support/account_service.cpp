@@ -14,11 +14,13 @@ namespace tarnel::testing {
 
 namespace {
 
-QString waitForMatch(const QByteArray& log, const QRegularExpression& pattern, int timeoutMs) {
+// The first capture of `pattern` in what the log holds after `from`, once it is there.
+QString waitForMatch(const QByteArray& log, qsizetype from, const QRegularExpression& pattern,
+                     int timeoutMs) {
   QString found;
   const bool matched = QTest::qWaitFor(
       [&] {
-        found = pattern.match(QString::fromUtf8(log)).captured(1);
+        found = pattern.match(QString::fromUtf8(log.mid(from))).captured(1);
         return !found.isEmpty();
       },
       timeoutMs);
@@ -27,23 +29,33 @@ QString waitForMatch(const QByteArray& log, const QRegularExpression& pattern, i
 
 }  // namespace
 
-AccountService::AccountService(const QString& directory) {
+AccountService::AccountService(const QString& directory) : directory_(directory) {
   process_.setProgram(QStringLiteral(SERVICE_PROGRAM));
-  process_.setArguments({QStringLiteral("--port"), QStringLiteral("0"),
-                         QStringLiteral("--admin-port"), QStringLiteral("0"),
-                         QStringLiteral("--database"),
-                         QDir(directory).filePath(QStringLiteral("accounts.sqlite"))});
   process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
   QObject::connect(&process_, &QProcess::readyReadStandardOutput,
                    [this] { log_ += process_.readAllStandardOutput(); });
+  start(QStringLiteral("0"), QStringLiteral("0"));
+}
+
+void AccountService::start(const QString& port, const QString& adminPort) {
+  process_.setArguments({QStringLiteral("--port"), port, QStringLiteral("--admin-port"), adminPort,
+                         QStringLiteral("--database"),
+                         QDir(directory_).filePath(QStringLiteral("accounts.sqlite"))});
+  const qsizetype logged = log_.size();
   process_.start();
   if (!process_.waitForStarted()) throw std::runtime_error("the account service did not start");
-  url_ = waitForMatch(log_, QRegularExpression(QStringLiteral("listening on (https://\\S+)")),
-                      10000);
-  adminUrl_ = waitForMatch(log_, QRegularExpression(QStringLiteral("admin on (http://\\S+)")),
-                           10000);
+  // The ports this run reports, after what earlier runs logged.
+  url_ = waitForMatch(log_, logged,
+                      QRegularExpression(QStringLiteral("listening on (https://\\S+)")), 10000);
+  adminUrl_ = waitForMatch(log_, logged,
+                           QRegularExpression(QStringLiteral("admin on (http://\\S+)")), 10000);
   if (url_.isEmpty() || adminUrl_.isEmpty())
     throw std::runtime_error("the account service did not report its ports");
+}
+
+void AccountService::restart() {
+  stop();
+  start(QString::number(QUrl(url_).port()), QString::number(QUrl(adminUrl_).port()));
 }
 
 AccountService::~AccountService() { stop(); }

@@ -35,10 +35,15 @@ class AccountService {
   void clearFaults();
   // Ends the process: later requests find nothing listening.
   void stop();
+  // Starts it again after stop(), on the same ports and database: the stored sessions of the
+  // accounts signed in before are valid again.
+  void restart();
 
  private:
+  void start(const QString& port, const QString& adminPort);
   void adminRequest(const QByteArray& method, const QByteArray& body);
 
+  QString directory_;
   QProcess process_;
   QByteArray log_;
   QString url_;

@@ -31,6 +31,7 @@ struct TestPeer {
   static bool& vpnConnected(MeshHomePageState& s) { return s.vpnConnected_; }
   static QList<MeshDevice>& devices(MeshHomePageState& s) { return s.devices_; }
   static QList<AccountProfile>& accounts(MeshHomePageState& s) { return s.accounts_; }
+  static QTimer& offlineRetryTimer(MeshHomePageState& s) { return s.offlineRetryTimer_; }
 };
 
 namespace testing {

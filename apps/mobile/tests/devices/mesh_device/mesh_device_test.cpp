@@ -5,6 +5,8 @@
 
 #include <cstdlib>
 #include <ctime>
+#include <optional>
+#include <string>
 
 namespace tarnel {
 namespace {
@@ -128,17 +130,57 @@ TEST(MeshDeviceIso, RejectsOtherTexts) {
   }
 }
 
+// The machine's time zone for one test.
+class LocalZone {
+ public:
+  explicit LocalZone(const char* zone) {
+    if (const char* saved = std::getenv("TZ")) previous_ = saved;
+    setenv("TZ", zone, 1);
+    tzset();
+  }
+  ~LocalZone() {
+    if (previous_) setenv("TZ", previous_->c_str(), 1); else unsetenv("TZ");
+    tzset();
+  }
+
+ private:
+  std::optional<std::string> previous_;
+};
+
 TEST(MeshDeviceIso, NoZoneMeansLocalTime) {
-  const char* saved = std::getenv("TZ");
-  const std::string previous = saved ? saved : "";
-  setenv("TZ", "XYZ-3", 1);  // three hours east of UTC, no daylight saving
-  tzset();
+  const LocalZone zone("XYZ-3");  // three hours east of UTC, no daylight saving
   const Instant base = Instant(sys_days(2024y / May / 1) + hours(7) + minutes(20));
   EXPECT_EQ(detail::parseIsoInstant("2024-05-01T10:20:30.25"),
             base + seconds(30) + milliseconds(250));
   EXPECT_EQ(detail::parseIsoInstant("2024-05-01"), Instant(sys_days(2024y / April / 30) + hours(21)));
-  if (saved) setenv("TZ", previous.c_str(), 1); else unsetenv("TZ");
-  tzset();
+}
+
+// Madrid moved its clocks from 02:00 to 03:00 on 30 March 2025 and back from 03:00 to 02:00
+// on 26 October: a skipped time is read shifted forward by the gap.
+TEST(MeshDeviceIso, LocalTimesAroundDaylightSavingChanges) {
+  const LocalZone zone("Europe/Madrid");
+  const sys_days spring = sys_days(2025y / March / 30);
+  const struct {
+    const char* text;
+    Instant utc;
+  } cases[] = {
+      {"2025-03-30T01:59:59", Instant(spring + minutes(59) + seconds(59))},
+      {"2025-03-30T02:00:00", Instant(spring + hours(1))},
+      {"2025-03-30T02:30:00", Instant(spring + hours(1) + minutes(30))},
+      {"2025-03-30T02:30:00.5", Instant(spring + hours(1) + minutes(30) + milliseconds(500))},
+      {"2025-03-30T03:30:00", Instant(spring + hours(1) + minutes(30))},
+      {"2025-07-01T12:00:00", Instant(sys_days(2025y / July / 1) + hours(10))},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(detail::parseIsoInstant(c.text), c.utc);
+  }
+  // A time of the repeated hour is one of its two readings.
+  const auto repeated = detail::parseIsoInstant("2025-10-26T02:30:00");
+  const sys_days autumn = sys_days(2025y / October / 26);
+  ASSERT_TRUE(repeated);
+  EXPECT_TRUE(*repeated == Instant(autumn + minutes(30)) ||
+              *repeated == Instant(autumn + hours(1) + minutes(30)));
 }
 
 TEST(MeshDeviceDns, NamesFromHostNameOrDnsKey) {

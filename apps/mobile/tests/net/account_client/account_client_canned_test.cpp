@@ -88,6 +88,20 @@ class AccountClientCannedTest : public QObject {
         QLatin1String("DELETE /api/v1/account/nodes/%C3%B1-_.!~*'()%3F%23%25 HTTP/1.1\r\n")));
   }
 
+  void refusesIdsThatAreNotOneNodesSegment() {
+    const int before = server_->connections();
+    for (const QString& id : {QString(), QStringLiteral("."), QStringLiteral("..")}) {
+      QCOMPARE(errorText<FormatException>(client().deleteNode(QStringLiteral("tok"), id)),
+               QStringLiteral("Identificador de dispositivo no válido"));
+      QCOMPARE(errorText<FormatException>(client().renameNode(QStringLiteral("tok"), id, QStringLiteral("x"))),
+               QStringLiteral("Identificador de dispositivo no válido"));
+    }
+    QCOMPARE(server_->connections(), before);
+    answer(TlsTestServer::response(204, "No Content", ""));
+    await(client().deleteNode(QStringLiteral("tok"), QStringLiteral("...")));
+    QVERIFY(lastRequests(1)[0].startsWith(QLatin1String("DELETE /api/v1/account/nodes/... HTTP/1.1\r\n")));
+  }
+
   void usesOnlyTheOriginOfTheBaseUrl() {
     answer(TlsTestServer::response(204, "No Content", ""));
     const AccountApiClient api(QStringLiteral(" https://127.0.0.1:%1/ignored/path?x=1#frag ").arg(server_->port()), key_.pin);

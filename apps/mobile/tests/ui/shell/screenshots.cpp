@@ -42,6 +42,14 @@ const Screen kScreens[] = {
        TestPeer::setAccountBusy(s, true);
        TestPeer::setAccountError(s, QStringLiteral("El código no es válido o ha caducado."));
      }},
+    {"gate-offline", [](MeshHomePageState& s) {
+       TestPeer::setOffline(s, true, false);
+       TestPeer::setAccountError(s, QStringLiteral("El servidor no escucha en esa URL"));
+     }},
+    {"gate-offline-checking", [](MeshHomePageState& s) {
+       TestPeer::setOffline(s, true, true);
+       TestPeer::setAccountError(s, QStringLiteral("Sin respuesta del servidor"));
+     }},
     {"consent-gate", [](MeshHomePageState& s) {
        signedIn(s, 0);
        TestPeer::setConsent(s, false, false, false);

@@ -198,6 +198,42 @@ class ShellTest : public QObject {
     QVERIFY(shown(home.item("gateContinue")));
   }
 
+  // The stored accounts could not be checked: the state says so and offers the two ways on,
+  // instead of the sign-in form.
+  void gateOfflineState() {
+    HomeWindow home({400, 760});
+    auto& s = home.state();
+    TestPeer::setLoading(s, false);
+    TestPeer::signOut(s);
+    TestPeer::setOffline(s, true, false);
+    TestPeer::setAccountError(s, QStringLiteral("El servidor no escucha en esa URL"));
+    home.rebuild();
+    QCOMPARE(s.homeScreen(), MeshHomePageState::AccountGate);
+    QCOMPARE(home.item("gateOfflineTitle")->property("text").toString(),
+             QStringLiteral("No se puede conectar con el servicio de cuentas"));
+    QCOMPARE(home.item("gateSubtitle")->property("text").toString(),
+             QStringLiteral("Tus cuentas siguen guardadas en este dispositivo. Se volverá a intentar "
+                            "automáticamente."));
+    QVERIFY(shown(home.item("gateError")));
+    QVERIFY(enabled(home.item("gateRetry")));
+    QVERIFY(shown(home.item("gateSignInAnother")));
+    for (const char* name : {"gateContinue", "gateCancel", "gateEmail", "gateBusy"})
+      QVERIFY2(!shown(home.item(name)), name);
+
+    // While a check runs its progress shows and it cannot be started twice.
+    TestPeer::setOffline(s, true, true);
+    home.rebuild();
+    QVERIFY(shown(home.item("gateBusy")));
+    QVERIFY(!enabled(home.item("gateRetry")));
+    QVERIFY(enabled(home.item("gateSignInAnother")));
+
+    home.click(home.item("gateSignInAnother"));
+    QVERIFY(!s.offline());
+    QVERIFY(shown(home.item("gateEmail")));
+    QVERIFY(!shown(home.item("gateRetry")));
+    QVERIFY(!shown(home.item("gateError")));
+  }
+
   void gateWhileAddingAnAccount() {
     HomeWindow home({400, 760});
     auto& s = home.state();

@@ -103,9 +103,13 @@ class TabsTest : public QObject {
 
   void addAnotherAccountOpensACleanGate() {
     HomeWindow home({1100, 760});
-    showTab(home, 1);
+    showTab(home, 1, {kAna, kBob}, 1);
     TestPeer::setAccountError(home.state(), QStringLiteral("Código caducado"));
     TestPeer::setGate(home.state(), false, true, true);  // whatever the gate showed last time
+    // The previous sign-in's texts, the name among them, are not the next person's.
+    home.state().emailController()->setText(kBob.email);
+    home.state().otpController()->setText(QStringLiteral("123456"));
+    home.state().displayNameController()->setText(QStringLiteral("Bob"));
     home.rebuild();
     home.click(home.item("addAccountButton"));
     QCOMPARE(home.state().homeScreen(), MeshHomePageState::AccountGate);
@@ -114,6 +118,21 @@ class TabsTest : public QObject {
     QVERIFY(home.state().accountError().isEmpty());
     QVERIFY(shown(home.item("gateCancel")));
     QVERIFY(!shown(home.item("gateError")));
+    home.click(home.item("gateContinue"));
+    QVERIFY(shown(home.item("gateEmail")));
+    QCOMPARE(home.item("gateEmail")->property("text").toString(), QString());
+    for (TextField* field : {home.state().emailController(), home.state().otpController(),
+                             home.state().displayNameController()}) {
+      QCOMPARE(field->text(), QString());
+    }
+
+    // "Cancelar" from the intro: the signed-in account's Accounts tab, as it was.
+    home.click(home.item("gateBack"));
+    home.click(home.item("gateCancel"));
+    QCOMPARE(home.state().homeScreen(), MeshHomePageState::Tabs);
+    QCOMPARE(home.state().shownTab(), 1);
+    QCOMPARE(home.state().account()->id, kBob.id);
+    QVERIFY(shown(test::findItem(home.item("accountCard1"), "activeMark")));
   }
 
   void sshUserFieldEditsTheController() {

@@ -22,7 +22,8 @@ TEST_P(ConnectDeepLinkParse, ReadsTheLinkAndItsCallback) {
     EXPECT_FALSE(link->callbackUrl.has_value()) << c.text;
   } else {
     ASSERT_TRUE(link->callbackUrl.has_value()) << c.text;
-    EXPECT_EQ(link->callbackUrl->toString().toStdString(), c.callback);
+    // The form handed to the native side.
+    EXPECT_EQ(link->callbackUrl->toString(QUrl::FullyEncoded).toStdString(), c.callback);
   }
 }
 
@@ -56,7 +57,20 @@ INSTANTIATE_TEST_SUITE_P(
         LinkCase{"tarnel://connect?callback=https%3A%2F%2Fexample.com", true, nullptr},
         LinkCase{"tarnel://connect?callback=", true, nullptr},
         LinkCase{"tarnel://connect?callback=no-scheme", true, nullptr},
-        LinkCase{"tarnel://connect?callback=%25zz", true, nullptr}));
+        LinkCase{"tarnel://connect?callback=%25zz", true, nullptr},
+        // Escapes: the return URL keeps them (in its encoded form), and a malformed parameter
+        // of its own does not void the link.
+        LinkCase{"tarnel://connect?callback=brinx1://session/a%20b", true,
+                 "brinx1://session/a%20b"},
+        LinkCase{"tarnel://connect?callback=brinx1://session/%3Cx%3E", true,
+                 "brinx1://session/%3Cx%3E"},
+        LinkCase{"tarnel://connect?callback=brinx1%3A%2F%2Fback%2Fa%2520b", true,
+                 "brinx1://back/a%20b"},
+        LinkCase{"tarnel://connect?callback=brinx1%3A%2F%2Fback%2F100%25", true,
+                 "brinx1://back/100%25"},
+        LinkCase{"tarnel://connect?x=%zz&callback=brinx1://b", true, "brinx1://b"},
+        LinkCase{"tarnel://connect?x=%zz", true, nullptr},
+        LinkCase{"tarnel://connect?callback=https://a%20b", true, nullptr}));
 
 }  // namespace
 }  // namespace tarnel
