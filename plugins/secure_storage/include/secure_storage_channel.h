@@ -7,7 +7,8 @@
 //   "delete" {"key": text}                 -> null (also when there was no entry)
 // A call without a text "key" (or "value" for write) is answered with the error code
 // "bad_arguments". A failure of the store itself (no Secret Service, a locked keyring, access
-// denied) is the error code "secure_storage" with the store's own message, never a success.
+// denied) is the error code "secure_storage" with the store's own message, never a success:
+// a read or delete that finds nothing in a locked keyring fails with "The keyring is locked".
 #pragma once
 
 #include <QString>

@@ -2,7 +2,10 @@
 
 #include <qt6keychain/keychain.h>
 
+#include "keyring_lock_state.h"
+
 #include <QObject>
+#include <optional>
 #include <utility>
 
 namespace tarnel::secure_storage {
@@ -26,11 +29,30 @@ QString fromUtf8(const std::string& text) {
 
 std::string toUtf8(const QString& text) { return text.toUtf8().toStdString(); }
 
+// What a locked keyring can pass off as success: a read answers "entry not found", and a
+// delete finds nothing to delete (and says so, or not). Such an answer stands only once the
+// keyring is known to be unlocked.
+enum class Unverified { missing, missingOrDone };
+
+// Answers with success (`value`) when no locked keyring hides the entry, else with the reason.
+void succeedUnlessLocked(std::shared_ptr<MethodResult> result, EncodableValue value) {
+  checkNotFoundIsReal([result, value = std::move(value)](std::optional<QString> failure) {
+    if (failure) {
+      result->error("secure_storage", toUtf8(*failure),
+                    EncodableValue(static_cast<std::int32_t>(QKeychain::OtherError)));
+    } else {
+      result->success(value);
+    }
+  });
+}
+
 // Starts a job for the key and answers the call from its finished handler. `succeeded` turns
-// a finished job into the success value; `missingIsSuccess` lets "entry not found" through.
+// a finished job into the success value; `unverified`, when given, names the answers that
+// are checked against a locked keyring first ("entry not found" then counts as success).
 template <typename JobType>
 void runJob(JobType* job, const QString& key, std::unique_ptr<MethodResult> result,
-            std::function<EncodableValue(JobType&)> succeeded, bool missingIsSuccess) {
+            std::function<EncodableValue(JobType&)> succeeded,
+            std::optional<Unverified> unverified) {
   job->setAutoDelete(true);
   job->setInsecureFallback(false);
   job->setKey(storedName(key));
@@ -38,13 +60,14 @@ void runJob(JobType* job, const QString& key, std::unique_ptr<MethodResult> resu
   // backends time out); the job deletes itself after it, and the result with it.
   auto shared = std::shared_ptr<MethodResult>(std::move(result));
   QObject::connect(job, &QKeychain::Job::finished, job,
-                   [shared, succeeded = std::move(succeeded), missingIsSuccess](QKeychain::Job* done) {
+                   [shared, succeeded = std::move(succeeded), unverified](QKeychain::Job* done) {
                      auto& typed = static_cast<JobType&>(*done);
                      const QKeychain::Error error = done->error();
-                     if (error == QKeychain::NoError) {
+                     if (error == QKeychain::NoError && unverified != Unverified::missingOrDone) {
                        shared->success(succeeded(typed));
-                     } else if (error == QKeychain::EntryNotFound && missingIsSuccess) {
-                       shared->success();
+                     } else if ((error == QKeychain::NoError || error == QKeychain::EntryNotFound) &&
+                                unverified) {
+                       succeedUnlessLocked(shared, EncodableValue());
                      } else {
                        shared->error("secure_storage", toUtf8(done->errorString()),
                                      EncodableValue(static_cast<std::int32_t>(error)));
@@ -68,7 +91,7 @@ void handle(const channels::MethodCall& call, std::unique_ptr<MethodResult> resu
     runJob<QKeychain::ReadPasswordJob>(
         new QKeychain::ReadPasswordJob(service), fromUtf8(*key), std::move(result),
         [](QKeychain::ReadPasswordJob& job) { return EncodableValue(toUtf8(job.textData())); },
-        true);
+        Unverified::missing);
   } else if (call.method == "write") {
     const std::string* value = textArgument(call.arguments, "value");
     if (!value) {
@@ -79,12 +102,12 @@ void handle(const channels::MethodCall& call, std::unique_ptr<MethodResult> resu
     job->setTextData(fromUtf8(*value));
     runJob<QKeychain::WritePasswordJob>(
         job, fromUtf8(*key), std::move(result),
-        [](QKeychain::WritePasswordJob&) { return EncodableValue(); }, false);
+        [](QKeychain::WritePasswordJob&) { return EncodableValue(); }, std::nullopt);
   } else {
-    // Deleting what is not there leaves the store as asked.
+    // Deleting what is not there leaves the store as asked, unless it is only hidden.
     runJob<QKeychain::DeletePasswordJob>(
         new QKeychain::DeletePasswordJob(service), fromUtf8(*key), std::move(result),
-        [](QKeychain::DeletePasswordJob&) { return EncodableValue(); }, true);
+        [](QKeychain::DeletePasswordJob&) { return EncodableValue(); }, Unverified::missingOrDone);
   }
 }
 

@@ -1,6 +1,7 @@
 #include "accounts/preferences_store.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QStandardPaths>
 
 namespace tarnel {
@@ -20,6 +21,10 @@ std::unique_ptr<QSettings> PreferencesStore::open() {
                                        QSettings::IniFormat);
   return std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope,
                                      QStringLiteral("Tarnel"), QStringLiteral("tarnel"));
+}
+
+QString PreferencesStore::directory() {
+  return QFileInfo(open()->fileName()).absolutePath();
 }
 
 void PreferencesStore::setDirectoryForTests(const QString& directory) {

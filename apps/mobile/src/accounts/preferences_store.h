@@ -12,6 +12,8 @@ class PreferencesStore {
  public:
   // A fresh handle on the store; check status() before trusting what it reads.
   static std::unique_ptr<QSettings> open();
+  // The folder the store's file is in (other small files of the app's live beside it).
+  static QString directory();
 
   // Tests keep their stores apart; an empty path restores the user's location.
   static void setDirectoryForTests(const QString& directory);

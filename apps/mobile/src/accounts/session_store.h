@@ -3,6 +3,9 @@
 #pragma once
 
 #include <QString>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "net/account_client.h"
 
@@ -21,6 +24,20 @@ namespace detail {
 Json decodeSessions(const QString& stored);
 // The compact JSON text of the map in its order; "{}" for the empty map.
 QString encodeSessions(const Json& sessions);
+
+// What the start-up check found for one stored session: the account id the service reported
+// for its token, or nothing when the session is dead.
+struct CheckedSession {
+  std::string key;
+  std::string token;
+  std::optional<std::string> accountId;
+};
+
+// The start-up check's outcome applied to the map as it is stored now, which other instances
+// may have changed since the check read it. Only entries that still hold the token the check
+// saw are touched: a dead one is removed; one confirmed under another key (the old form's
+// "legacy") takes the account id in its place, or goes when that id is stored already.
+void applyCheck(Json& sessions, const std::vector<CheckedSession>& outcome);
 
 }  // namespace detail
 }  // namespace tarnel

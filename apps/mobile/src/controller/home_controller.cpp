@@ -344,7 +344,11 @@ QCoro::Task<> MeshHomePageState::refresh(bool userAsked) {
   co_await run(
       [this]() -> QCoro::Task<> {
         const AccountApiClient api = accountApi();
-        const std::vector<Json> nodes = co_await api.nodes(sessionToken_);
+        const QString token = sessionToken_;
+        const std::vector<Json> nodes = co_await api.nodes(token);
+        // A list that comes after another account became active (it may outlive the action
+        // limit) is not the active account's.
+        if (sessionToken_ != token) co_return;
         QList<MeshDevice> devices;
         for (const Json& node : nodes) {
           if (node.is_object()) devices.append(MeshDevice::fromJson(node));

@@ -225,7 +225,13 @@ class MeshHomePageState : public QObject {
   // ---- Accounts, sessions, synced preferences (home_controller_accounts.cpp) ----------------
   // The session map: account id -> bearer token, a JSON object in stored order.
   QCoro::Task<Json> readSessions();
+  // Replaces the whole stored value; flows change the sessions through updateSessions.
   QCoro::Task<> writeSessions(Json sessions);
+  // One change of the stored sessions, safe against other instances doing theirs: under the
+  // sessions lock, the map is read again, `change` applied to it, and written only if it
+  // differs; with `deleteWhenEmpty` an empty result deletes the entry instead. Yields the map
+  // as stored afterwards. Storage failures propagate, leaving the store as it was.
+  QCoro::Task<Json> updateSessions(std::function<void(Json&)> change, bool deleteWhenEmpty = false);
   QCoro::Task<> saveActiveAccountToPrefs(QString email);
   virtual QCoro::Task<> initializeAccount();
   QCoro::Task<> runGateStep(QString field, QString missing, std::function<QCoro::Task<>()> step);

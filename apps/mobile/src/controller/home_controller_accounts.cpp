@@ -12,6 +12,7 @@
 #include "accounts/preferences_store.h"
 #include "accounts/secure_storage.h"
 #include "accounts/session_store.h"
+#include "accounts/sessions_lock.h"
 
 namespace tarnel {
 
@@ -81,6 +82,20 @@ QCoro::Task<> MeshHomePageState::writeSessions(Json sessions) {
                                  detail::encodeSessions(sessions));
 }
 
+QCoro::Task<Json> MeshHomePageState::updateSessions(std::function<void(Json&)> change,
+                                                   bool deleteWhenEmpty) {
+  const std::unique_ptr<QLockFile> lock = co_await SessionsLock::acquire();
+  const Json stored = co_await readSessions();
+  Json sessions = stored;
+  change(sessions);
+  if (deleteWhenEmpty && sessions.empty()) {
+    co_await secureStorage().remove(QLatin1String(kSessionStorageKey));
+  } else if (sessions != stored) {
+    co_await writeSessions(sessions);
+  }
+  co_return sessions;
+}
+
 QCoro::Task<> MeshHomePageState::saveActiveAccountToPrefs(QString email) {
   try {
     const auto store = PreferencesStore::open();
@@ -106,10 +121,16 @@ QCoro::Task<> MeshHomePageState::initializeAccount() {
     const std::optional<QString> storedEmail = storedActiveAccountEmail();
 
     QList<AccountProfile> accounts;
-    Json confirmed = Json::object();
+    std::vector<detail::CheckedSession> outcome;
     std::optional<std::pair<AccountProfile, QString>> chosen;
     for (const auto& [key, value] : sessions.items()) {
       const QString token = text(value);
+      detail::CheckedSession checked{key, token.toStdString(), std::nullopt};
+      // A token that cannot be sent is as dead as one the service refuses.
+      if (!AccountApiClient::canSendToken(token)) {
+        outcome.push_back(std::move(checked));
+        continue;
+      }
       AccountProfile profile;
       bool dead = false;
       try {
@@ -118,11 +139,12 @@ QCoro::Task<> MeshHomePageState::initializeAccount() {
         if (e.statusCode() != 401 && e.statusCode() != 403) throw;
         dead = true;
       }
+      if (!dead) checked.accountId = profile.id.toStdString();
+      outcome.push_back(std::move(checked));
       if (dead) continue;
       // Two stored tokens of one account (an old single-token value beside a later sign-in)
       // give one entry, in the first one's place.
       putAccount(accounts, profile);
-      confirmed[profile.id.toStdString()] = token.toStdString();
       if (!chosen || chosen->first.id == profile.id ||
           (storedEmail && profile.email == *storedEmail)) {
         chosen.emplace(profile, token);
@@ -130,7 +152,10 @@ QCoro::Task<> MeshHomePageState::initializeAccount() {
     }
 
     if (check != accountChecks_) co_return;
-    co_await writeSessions(confirmed);
+    // Only what this check found is changed, on the map as stored now: sessions another
+    // instance added or replaced meanwhile stay as they are.
+    std::function<void(Json&)> apply = [&outcome](Json& now) { detail::applyCheck(now, outcome); };
+    const Json stored = co_await updateSessions(std::move(apply));
     accounts_ = std::move(accounts);
     leaveOffline();
 
@@ -138,6 +163,9 @@ QCoro::Task<> MeshHomePageState::initializeAccount() {
       sessionToken_.clear();
       account_.reset();
     } else {
+      // The stored token of the chosen account is the one kept (of two, the one under its id).
+      const auto kept = stored.find(chosen->first.id.toStdString());
+      if (kept != stored.end() && kept->is_string()) chosen->second = text(*kept);
       sessionToken_ = chosen->second;
       account_ = chosen->first;
       const SyncedPreferences preferences = co_await accountApi().preferences(chosen->second);
@@ -235,15 +263,18 @@ QCoro::Task<> MeshHomePageState::verifyOTP() {
 }
 
 QCoro::Task<> MeshHomePageState::acceptAccountSession(AccountSessionBundle bundle) {
-  if (bundle.token.isEmpty() || bundle.account.id.isEmpty())
+  if (bundle.token.isEmpty() || bundle.account.id.isEmpty() ||
+      !AccountApiClient::canSendToken(bundle.token))
     throw FormatException(L::t(QStringLiteral("El servidor devolvió una sesión inválida")));
   // The first sign-in keeps the SSH user the field holds; one beside another account does not
   // inherit that account's.
   const bool besideAnother = account_.has_value();
 
-  Json sessions = co_await readSessions();
-  sessions[bundle.account.id.toStdString()] = bundle.token.toStdString();
-  co_await writeSessions(std::move(sessions));
+  std::function<void(Json&)> add = [id = bundle.account.id.toStdString(),
+                                    token = bundle.token.toStdString()](Json& sessions) {
+    sessions[id] = token;
+  };
+  co_await updateSessions(std::move(add));
 
   sessionToken_ = bundle.token;
   account_ = bundle.account;
@@ -309,10 +340,11 @@ QCoro::Task<> MeshHomePageState::switchAccount(AccountProfile profile) {
 
 QCoro::Task<> MeshHomePageState::forgetActiveSession(std::optional<QString> accountId,
                                                      bool clearBusy) {
-  Json sessions = co_await readSessions();
-  if (accountId) sessions.erase(accountId->toStdString());
+  std::function<void(Json&)> remove = [accountId](Json& sessions) {
+    if (accountId) sessions.erase(accountId->toStdString());
+  };
+  const Json sessions = co_await updateSessions(std::move(remove), /*deleteWhenEmpty=*/true);
   if (sessions.empty()) {
-    co_await secureStorage().remove(QLatin1String(kSessionStorageKey));
     removeStoredActiveAccountEmail();
     if (mounted_) {
       account_.reset();
@@ -321,7 +353,6 @@ QCoro::Task<> MeshHomePageState::forgetActiveSession(std::optional<QString> acco
       rebuild();
     }
   } else {
-    co_await writeSessions(std::move(sessions));
     removeStoredActiveAccountEmail();
     co_await initializeAccount();
     if (mounted_) {
@@ -397,8 +428,10 @@ QCoro::Task<QString> MeshHomePageState::storedTokenOf(QString accountId) {
 }
 
 QCoro::Task<> MeshHomePageState::forgetOtherSession(QString accountId) {
-  Json sessions = co_await readSessions();
-  if (sessions.erase(accountId.toStdString()) > 0) co_await writeSessions(std::move(sessions));
+  std::function<void(Json&)> remove = [id = accountId.toStdString()](Json& sessions) {
+    sessions.erase(id);
+  };
+  co_await updateSessions(std::move(remove));
   if (!mounted_) co_return;
   accounts_.removeIf([&](const AccountProfile& entry) { return entry.id == accountId; });
   rebuild();

@@ -129,7 +129,9 @@ void MeshHomePageState::renameThisDeviceNow() { renameThisDevice(); }
 QCoro::Task<> MeshHomePageState::renameThisDevice() {
   const QString current = deviceNameShown();
   const std::optional<MeshDevice> own = thisDeviceNode();
-  const bool serviceKnows = !sessionToken_.isEmpty() && own.has_value();
+  // The node and the token belong together: both are the account active when asked.
+  const QString token = sessionToken_;
+  const bool serviceKnows = !token.isEmpty() && own.has_value();
   TextPrompt request{
       L::t(QStringLiteral("Nombre de este dispositivo")), current,
       serviceKnows ? L::t(QStringLiteral("Así te verán los demás dispositivos."))
@@ -146,17 +148,20 @@ QCoro::Task<> MeshHomePageState::renameThisDevice() {
   // Shared with the action, which may outlive this wait when it runs past the limit.
   auto accepted = std::make_shared<bool>(false);
   std::function<QCoro::Task<>()> action =
-      [this, token = sessionToken_, id = own->id(), newName, accepted]() -> QCoro::Task<> {
+      [this, token, id = own->id(), newName, accepted]() -> QCoro::Task<> {
     const AccountApiClient api = accountApi();
     co_await api.renameNode(token, id, newName);
     *accepted = true;
   };
   co_await run(std::move(action), /*quiet=*/true);
-  if (*accepted && mounted_) co_await refresh();
+  if (*accepted && mounted_ && sessionToken_ == token) co_await refresh();
 }
 
 QCoro::Task<> MeshHomePageState::removeDevice(MeshDevice device) {
-  if (device.id().isEmpty() || sessionToken_.isEmpty()) co_return;
+  // The device is one of this account's: the removal goes out with its token, whatever
+  // becomes active while the question is open, and its answer is shown only to that account.
+  const QString token = sessionToken_;
+  if (device.id().isEmpty() || token.isEmpty()) co_return;
   const QString label = device.name().isEmpty() ? device.ip() : device.name();
   Confirmation request{
       fillIn(QStringLiteral("¿Quitar {0}?"), label),
@@ -166,17 +171,17 @@ QCoro::Task<> MeshHomePageState::removeDevice(MeshDevice device) {
   if (answer != DialogAnswer::yes || !mounted_) co_return;
 
   std::function<QCoro::Task<>()> action =
-      [this, token = sessionToken_, id = device.id(), label]() -> QCoro::Task<> {
+      [this, token, id = device.id(), label]() -> QCoro::Task<> {
     const AccountApiClient api = accountApi();
     co_await api.deleteNode(token, id);
-    if (!mounted_) co_return;
+    if (!mounted_ || sessionToken_ != token) co_return;
     statusText_ = fillIn(QStringLiteral("{0} quitado de la red"), label);
     rebuild();
     showToast(fillIn(QStringLiteral("{0} quitado"), label));
   };
   const QString before = statusText_;
   co_await run(std::move(action));
-  if (!mounted_) co_return;
+  if (!mounted_ || sessionToken_ != token) co_return;
   // The reload writes "Control conectado" while the VPN is off (always, on Windows), which would
   // wipe out the removal's outcome at once; the outcome stays on the status line.
   const QString outcome = statusText_;

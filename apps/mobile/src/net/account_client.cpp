@@ -49,6 +49,14 @@ QString errorMessage(const QString& body) {
 
 const QString kPinMismatch = QStringLiteral("El certificado del servidor no coincide con el TLS pin configurado.");
 
+// The account of an answer, refused unless it has an id to store its session under.
+AccountProfile identifiedProfile(const Json& object) {
+  const auto id = object.find("id");
+  if (id == object.end() || !id->is_string() || id->get_ref<const std::string&>().empty())
+    throw FormatException(L::t(QStringLiteral("El servidor devolvió una sesión inválida")));
+  return AccountProfile::fromJson(object);
+}
+
 // The node's own path. Ids that are not one node's segment ("", "." and "..", which percent-
 // encoding leaves alone and which servers and proxies may resolve to the collection or the
 // account itself) are refused before anything is sent.
@@ -130,6 +138,10 @@ Json SyncedPreferences::toJson() const {
 AccountApiClient::AccountApiClient(QString baseUrl, QString tlsPin, Transport transport)
     : baseUrl_(std::move(baseUrl)), tlsPin_(std::move(tlsPin)), transport_(std::move(transport)) {}
 
+bool AccountApiClient::canSendToken(const QString& token) {
+  return isHttpFieldValue(token.toUtf8());
+}
+
 QCoro::Task<std::vector<Json>> AccountApiClient::nodes(QString token) const {
   const Json answer = co_await request("GET", QStringLiteral("/api/v1/account/nodes"), {}, token);
   std::vector<Json> nodes;
@@ -141,7 +153,7 @@ QCoro::Task<std::vector<Json>> AccountApiClient::nodes(QString token) const {
 }
 
 QCoro::Task<AccountProfile> AccountApiClient::me(QString token) const {
-  co_return AccountProfile::fromJson(
+  co_return identifiedProfile(
       co_await request("GET", QStringLiteral("/api/v1/account/me"), {}, token));
 }
 
@@ -171,7 +183,7 @@ QCoro::Task<AccountSessionBundle> AccountApiClient::verifyOTP(QString email, QSt
   const Json answer = co_await request("POST", QStringLiteral("/api/v1/account/otp/verify"), body);
   co_return AccountSessionBundle{
       detail::jsonText(answer, "token"),
-      AccountProfile::fromJson(detail::map(answer.value("account", Json()))),
+      identifiedProfile(detail::map(answer.value("account", Json()))),
       SyncedPreferences::fromJson(detail::map(answer.value("preferences", Json())))};
 }
 

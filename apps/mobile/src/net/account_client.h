@@ -41,7 +41,9 @@ struct AccountSessionBundle {
 };
 
 // Every operation fails with FormatException, TlsHandshakeException, NetworkException or
-// AccountApiException (errors.h).
+// AccountApiException (errors.h). An account (from `me` or a sign-in) whose "id" is not a
+// non-empty text is refused with the FormatException "El servidor devolvió una sesión
+// inválida": sessions are stored under that id.
 class AccountApiClient {
  public:
   // Carries one exchange to the service, given the trimmed pin setting. Without one, each
@@ -49,6 +51,10 @@ class AccountApiClient {
   using Transport = std::function<QCoro::Task<HttpResponse>(HttpRequest request, QString pins)>;
 
   AccountApiClient(QString baseUrl, QString tlsPin, Transport transport = {});
+
+  // Whether a token can be sent as a bearer token at all: one with a control character makes
+  // every request fail before it leaves.
+  static bool canSendToken(const QString& token);
 
   const QString& baseUrl() const { return baseUrl_; }
   const QString& tlsPin() const { return tlsPin_; }

@@ -14,6 +14,14 @@
 
 namespace tarnel {
 
+bool isHttpFieldValue(QByteArrayView value) {
+  for (char c : value) {
+    const auto u = static_cast<unsigned char>(c);
+    if ((u < 0x20 && u != '\t') || u == 0x7F) return false;
+  }
+  return true;
+}
+
 namespace {
 
 // RFC 9110 token characters, for the method and header names.
@@ -28,20 +36,11 @@ bool isToken(QByteArrayView text) {
   return true;
 }
 
-// A header value may not end the line early or carry control bytes.
-bool isFieldValue(QByteArrayView text) {
-  for (char c : text) {
-    const auto u = static_cast<unsigned char>(c);
-    if ((u < 0x20 && u != '\t') || u == 0x7F) return false;
-  }
-  return true;
-}
-
 void checkWritable(const HttpRequest& request) {
   if (!isToken(request.method)) throw FormatException(QStringLiteral("Invalid HTTP method"));
   for (const auto& [name, value] : request.headers) {
     if (!isToken(name)) throw FormatException(QStringLiteral("Invalid HTTP header field name"));
-    if (!isFieldValue(value)) {
+    if (!isHttpFieldValue(value)) {
       throw FormatException(QStringLiteral("Invalid HTTP header field value"));
     }
   }

@@ -19,6 +19,10 @@ struct HttpRequest {
   std::optional<QByteArray> body;
 };
 
+// Whether the bytes may stand as a header field's value: no control bytes but tab, which
+// could end the line early or be refused by the peer.
+bool isHttpFieldValue(QByteArrayView value);
+
 // Performs exchanges on fresh connections: one TCP connection and TLS session per send(),
 // closed when the exchange ends. The peer is accepted when, and only when, the SHA-256 of its
 // certificate's SPKI is one of the pins; chain, expiry and host name are not looked at.

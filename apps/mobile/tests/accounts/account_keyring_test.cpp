@@ -1,8 +1,15 @@
 // The account flows end to end through the real secure-storage plugin on the Secret Service
-// (scripts/with-keyring): an old single-token value, a second sign-in, two sign-outs.
+// (scripts/with-keyring): an old single-token value, a second sign-in, two sign-outs; and a
+// locked keyring, which must read as a failure and never as "nothing stored".
 #include <qt6keychain/keychain.h>
 
 #include <QCoroSignal>
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusMetaType>
+#include <QDBusObjectPath>
+#include <QDBusVariant>
 #include <QTest>
 
 #include "accounts_fixture.h"
@@ -32,6 +39,111 @@ struct Fixture : testing::AccountsFixture {
   secure_storage::SecureStorageChannel plugin{channels.native()};
 };
 
+const QString kLoginCollection = QStringLiteral("/org/freedesktop/secrets/collection/login");
+
+// Locks the keyring the way the desktop does, through the Secret Service.
+void lockKeyring() {
+  QDBusMessage lock = QDBusMessage::createMethodCall(
+      QStringLiteral("org.freedesktop.secrets"), QStringLiteral("/org/freedesktop/secrets"),
+      QStringLiteral("org.freedesktop.Secret.Service"), QStringLiteral("Lock"));
+  lock << QVariant::fromValue(QList<QDBusObjectPath>{QDBusObjectPath(kLoginCollection)});
+  const QDBusMessage reply = QDBusConnection::sessionBus().call(lock);
+  if (reply.type() != QDBusMessage::ReplyMessage)
+    throw std::runtime_error(reply.errorMessage().toStdString());
+}
+
+// A secret as the Secret Service passes it: (session, parameters, value, content type).
+struct ServiceSecret {
+  QDBusObjectPath session;
+  QByteArray parameters;
+  QByteArray value;
+  QString contentType;
+};
+
+QDBusArgument& operator<<(QDBusArgument& argument, const ServiceSecret& secret) {
+  argument.beginStructure();
+  argument << secret.session << secret.parameters << secret.value << secret.contentType;
+  argument.endStructure();
+  return argument;
+}
+
+const QDBusArgument& operator>>(const QDBusArgument& argument, ServiceSecret& secret) {
+  argument.beginStructure();
+  argument >> secret.session >> secret.parameters >> secret.value >> secret.contentType;
+  argument.endStructure();
+  return argument;
+}
+
+QDBusMessage callSecrets(const QString& path, const QString& interface, const QString& method,
+                         const QVariantList& arguments) {
+  QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.secrets"),
+                                                     path, interface, method);
+  call.setArguments(arguments);
+  const QDBusMessage reply = QDBusConnection::sessionBus().call(call);
+  if (reply.type() != QDBusMessage::ReplyMessage)
+    throw std::runtime_error(reply.errorMessage().toStdString());
+  return reply;
+}
+
+}  // namespace
+}  // namespace tarnel
+
+Q_DECLARE_METATYPE(tarnel::ServiceSecret)
+
+namespace tarnel {
+namespace {
+
+// Unlocks it with its password (scripts/with-keyring's), as the user answering the prompt
+// does; with no one to show a prompt, through the daemon's own unlock call.
+void unlockKeyring() {
+  qDBusRegisterMetaType<ServiceSecret>();
+  const QDBusMessage session = callSecrets(
+      QStringLiteral("/org/freedesktop/secrets"), QStringLiteral("org.freedesktop.Secret.Service"),
+      QStringLiteral("OpenSession"),
+      {QStringLiteral("plain"), QVariant::fromValue(QDBusVariant(QString()))});
+  const ServiceSecret password{session.arguments().at(1).value<QDBusObjectPath>(), {}, "ci",
+                               QStringLiteral("text/plain")};
+  callSecrets(QStringLiteral("/org/freedesktop/secrets"),
+              QStringLiteral("org.gnome.keyring.InternalUnsupportedGuiltRiddenInterface"),
+              QStringLiteral("UnlockWithMasterPassword"),
+              {QVariant::fromValue(QDBusObjectPath(kLoginCollection)), QVariant::fromValue(password)});
+}
+
+// The plugin behind a relay that, once armed, unlocks the keyring after the plugin's next
+// answer: the user dismissed the first unlock prompt and answered the next one.
+class UnlockAfterAnswer {
+ public:
+  bool armed = false;
+
+  explicit UnlockAfterAnswer(channels::BinaryMessenger& native) {
+    native.setHandler(secure_storage::kChannel, [this](Bytes message, Reply reply) {
+      plugin_.handler(std::move(message), [this, reply = std::move(reply)](std::optional<Bytes> answer) {
+        if (armed) {
+          armed = false;
+          unlockKeyring();
+        }
+        reply(std::move(answer));
+      });
+    });
+  }
+
+ private:
+  using Bytes = channels::BinaryMessenger::Bytes;
+  using Reply = channels::BinaryMessenger::Reply;
+  // Where the plugin installs its handler.
+  struct PluginEnd : channels::BinaryMessenger {
+    void send(const std::string&, Bytes, Reply) override {}
+    void setHandler(const std::string&, Handler installed) override { handler = std::move(installed); }
+    Handler handler;
+  };
+  PluginEnd plugin_;
+  secure_storage::SecureStorageChannel channel_{plugin_};
+};
+
+struct RelayFixture : testing::AccountsFixture {
+  UnlockAfterAnswer relay{channels.native()};
+};
+
 }  // namespace
 
 class AccountKeyringTest : public QObject {
@@ -48,6 +160,58 @@ class AccountKeyringTest : public QObject {
                                       "needed: run under scripts/with-keyring. The store said: ") +
                        e.text()));
     }
+  }
+
+  void cleanup() { unlockKeyring(); }
+
+  void lockedKeyringReadsAsAFailure() {
+    Fixture fx;
+    SecureStorage storage(fx.channels.app());
+    await(storage.remove(QStringLiteral("never.written")));
+    QCOMPARE(await(storage.read(QStringLiteral("never.written"))), QString());  // unlocked: nothing
+
+    lockKeyring();
+    QCOMPARE(testing::errorText<PlatformException>(storage.read(QStringLiteral("never.written"))),
+             QStringLiteral("PlatformException(secure_storage, The keyring is locked)"));
+    QCOMPARE(testing::errorText<PlatformException>(storage.remove(QStringLiteral("never.written"))),
+             QStringLiteral("PlatformException(secure_storage, The keyring is locked)"));
+  }
+
+  // Locked at start-up, unlocked by the user before the check would write: the sessions stay.
+  void lockedKeyringAtStartUpKeepsTheSessions() {
+    RelayFixture fx;
+    fx.storedAccounts({QStringLiteral("ana@example.org"), QStringLiteral("bo@example.org")});
+    const std::optional<QString> before = await(storedDirectly());
+    lockKeyring();
+    fx.relay.armed = true;
+
+    await(fx.controller.initializeAccount());
+
+    QCOMPARE(fx.controller.accountError(), QStringLiteral("secure_storage: The keyring is locked"));
+    QVERIFY(!fx.controller.account());
+    QCOMPARE(await(storedDirectly()), before);
+    // The next start, unlocked, finds both.
+    await(fx.controller.initializeAccount());
+    QCOMPARE(fx.controller.accounts().size(), 2);
+  }
+
+  // Signing in a third account while locked, unlocked in between: the first two stay.
+  void lockedKeyringAtSignInKeepsTheSessions() {
+    RelayFixture fx;
+    fx.storedAccounts({QStringLiteral("ana@example.org"), QStringLiteral("bo@example.org")});
+    const std::optional<QString> before = await(storedDirectly());
+    const QString cy = QStringLiteral("cy@example.org");
+    fx.controller.emailController()->setText(cy);
+    await(fx.controller.requestOTP());
+    fx.controller.otpController()->setText(fx.service.codeFor(cy));
+    lockKeyring();
+    fx.relay.armed = true;
+
+    await(fx.controller.verifyOTP());
+
+    QCOMPARE(fx.controller.accountError(), QStringLiteral("secure_storage: The keyring is locked"));
+    QVERIFY(!fx.controller.account());
+    QCOMPARE(await(storedDirectly()), before);
   }
 
   void accountLifecycleThroughTheKeyring() {

@@ -61,6 +61,41 @@ class AccountLifecycleTest : public QObject {
     QCOMPARE(emails(fx.controller.accounts()), (QStringList{kAna, kBo}));
   }
 
+  // Ana's device list outlives the action limit and arrives after the switch to bo: it is
+  // dropped, and bo's list stays.
+  void lateDeviceListAfterASwitchIsDropped() {
+    using namespace std::chrono_literals;
+    Fixture fx;
+    Timings timings = testing::shortTimings();
+    timings.actionLimit = 300ms;
+    fx.controller.setTimings(timings);
+    const auto bundles = fx.storedAccounts({kAna, kBo});
+    fx.storeEmail(kAna);
+    const auto anaNodes = await(fx.service.client().nodes(bundles[0].token));
+    await(fx.service.client().renameNode(bundles[0].token, MeshDevice::fromJson(anaNodes.front()).id(),
+                                         QStringLiteral("only-ana-has-this")));
+    await(fx.controller.initializeAccount());
+    fx.service.addFault(R"({"path":"/api/v1/account/nodes","count":1,"delay_ms":1500})");
+
+    await(fx.controller.refresh());  // ana's: given up after the limit, still on its way
+    QVERIFY(!fx.controller.busy());
+    await(fx.controller.switchAccount(bundles[1].account));
+    QCOMPARE(fx.controller.account()->email, kBo);
+    const auto boDevices = fx.controller.devices();
+    QVERIFY(!boDevices.isEmpty());
+
+    const auto showsAna = [&] {
+      for (const MeshDevice& device : fx.controller.devices())
+        if (device.name() == QLatin1String("only-ana-has-this")) return true;
+      return false;
+    };
+    // Long enough for ana's answer to come in.
+    QVERIFY(!QTest::qWaitFor(showsAna, 2500));
+    QCOMPARE(fx.service.requests(QStringLiteral("GET /api/v1/account/nodes")), 3);
+    QCOMPARE(fx.controller.devices(), boDevices);
+    QCOMPARE(fx.controller.account()->email, kBo);
+  }
+
   void switchThatMustNotStart_data() {
     QTest::addColumn<QString>("situation");
     QTest::newRow("to the active account") << QStringLiteral("active");

@@ -104,6 +104,84 @@ class AccountSignInTest : public QObject {
     QVERIFY(!fx.controller.loading());
   }
 
+  void checkThatChangesNothingWritesNothing_data() {
+    QTest::addColumn<QStringList>("stored");
+    QTest::newRow("nothing stored") << QStringList{};
+    QTest::newRow("two valid sessions") << QStringList{kAna, kBo};
+  }
+  void checkThatChangesNothingWritesNothing() {
+    QFETCH(QStringList, stored);
+    Fixture fx;
+    if (!stored.isEmpty()) fx.storedAccounts(stored);
+    fx.memory.calls.clear();
+    await(fx.controller.initializeAccount());
+    QCOMPARE(emails(fx.controller.accounts()), stored);
+    QVERIFY(!fx.wrote());
+  }
+
+  // A 2xx `me` whose account has no text id would key every session the same: the check is
+  // abandoned instead, and nothing is written.
+  void meWithoutAnIdAbandonsTheCheck_data() {
+    QTest::addColumn<QByteArray>("answer");
+    QTest::newRow("an array") << QByteArray("[]");
+    QTest::newRow("an empty 200") << QByteArray();
+    QTest::newRow("a number id") << QByteArray(R"({"id":42,"email":"ana@example.org"})");
+    QTest::newRow("an empty id") << QByteArray(R"({"id":"","email":"ana@example.org"})");
+  }
+  void meWithoutAnIdAbandonsTheCheck() {
+    QFETCH(QByteArray, answer);
+    Fixture fx;
+    fx.storedAccounts({kAna, kBo});
+    const QString before = fx.storedSessions();
+    Json rule{{"path", "/api/v1/account/me"}, {"status", 200}};
+    if (!answer.isEmpty()) rule["body"] = answer.toStdString();
+    fx.service.addFault(QByteArray::fromStdString(rule.dump()));
+    fx.memory.calls.clear();
+
+    await(fx.controller.initializeAccount());
+
+    QCOMPARE(fx.controller.accountError(), QStringLiteral("El servidor devolvió una sesión inválida"));
+    QVERIFY(!fx.controller.account());
+    QVERIFY(!fx.wrote());
+    QCOMPARE(fx.storedSessions(), before);
+  }
+
+  void signInAnswerWithoutAnIdIsRefused_data() {
+    QTest::addColumn<QByteArray>("account");
+    QTest::newRow("an array") << QByteArray("[]");
+    QTest::newRow("null") << QByteArray("null");
+    QTest::newRow("a number id") << QByteArray(R"({"id":42,"email":"bo@example.org"})");
+  }
+  void signInAnswerWithoutAnIdIsRefused() {
+    QFETCH(QByteArray, account);
+    Fixture fx;
+    fx.storedAccounts({kAna});
+    const QString before = fx.storedSessions();
+    const Json body{{"token", "fresh-token"}, {"account", Json::parse(account.toStdString())}};
+    fx.service.addFault(QByteArray::fromStdString(
+        Json{{"path", "/api/v1/account/otp/verify"}, {"status", 200}, {"body", body.dump()}}.dump()));
+    fx.memory.calls.clear();
+
+    QCOMPARE(fx.signInAtGate(kBo), QStringLiteral("El servidor devolvió una sesión inválida"));
+    QVERIFY(!fx.wrote());
+    QCOMPARE(fx.storedSessions(), before);
+  }
+
+  // A stored token that cannot go out as a header (an old value with a line break) is a dead
+  // session, not a reason to fail every start.
+  void unsendableStoredTokenIsADeadSession() {
+    Fixture fx;
+    const AccountSessionBundle ana = fx.service.signIn(kAna);
+    fx.storeSessions(sessionsText({{QStringLiteral("legacy"), QStringLiteral("legacy-token\n")},
+                                   {ana.account.id, ana.token}}));
+
+    await(fx.controller.initializeAccount());
+
+    QCOMPARE(fx.controller.accountError(), QString());
+    QCOMPARE(fx.controller.account()->id, ana.account.id);
+    QCOMPARE(fx.storedSessions(), sessionsText({{ana.account.id, ana.token}}));
+  }
+
   // ---- The service out of reach at start -------------------------------------------------------
 
   // With sessions stored, a check that cannot reach the service is not a sign-out: the gate's
@@ -340,6 +418,10 @@ class AccountSignInTest : public QObject {
     Fixture fx;
     AccountSessionBundle bundle{QStringLiteral("t"), {}, {}};
     QCOMPARE(testing::errorText<FormatException>(fx.controller.acceptAccountSession(bundle)),
+             QStringLiteral("El servidor devolvió una sesión inválida"));
+    const AccountSessionBundle unsendable{QStringLiteral("legacy-token\n"),
+                                          {QStringLiteral("a1"), kAna, {}}, {}};
+    QCOMPARE(testing::errorText<FormatException>(fx.controller.acceptAccountSession(unsendable)),
              QStringLiteral("El servidor devolvió una sesión inválida"));
     QVERIFY(fx.memory.calls.empty());
   }

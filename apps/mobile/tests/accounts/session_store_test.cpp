@@ -62,5 +62,38 @@ TEST(WriteSessions, ReadsBackWhatItWrote) {
   EXPECT_EQ(detail::decodeSessions(detail::encodeSessions(sessions)), sessions);
 }
 
+// The start-up check's outcome laid over the map as another instance may have left it.
+struct CheckCase {
+  const char* name;
+  const char* storedNow;
+  std::vector<detail::CheckedSession> outcome;
+  const char* expected;
+};
+
+class ApplyCheck : public ::testing::TestWithParam<CheckCase> {};
+
+TEST_P(ApplyCheck, ChangesOnlyWhatTheCheckSaw) {
+  Json sessions = Json::parse(GetParam().storedNow);
+  detail::applyCheck(sessions, GetParam().outcome);
+  EXPECT_EQ(sessions.dump(), Json::parse(GetParam().expected).dump());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Outcomes, ApplyCheck,
+    ::testing::Values(
+        CheckCase{"dead_session_removed", R"({"a":"1","b":"2"})", {{"a", "1", std::nullopt}},
+                  R"({"b":"2"})"},
+        CheckCase{"confirmed_session_kept", R"({"a":"1"})", {{"a", "1", "a"}}, R"({"a":"1"})"},
+        CheckCase{"legacy_takes_the_id_in_its_place", R"({"legacy":"1","b":"2"})",
+                  {{"legacy", "1", "a"}, {"b", "2", "b"}}, R"({"a":"1","b":"2"})"},
+        CheckCase{"legacy_beside_its_own_id_goes", R"({"legacy":"1","a":"9"})",
+                  {{"legacy", "1", "a"}, {"a", "9", "a"}}, R"({"a":"9"})"},
+        CheckCase{"sign_in_since_the_check_stays", R"({"a":"1","b":"2"})", {{"a", "1", "a"}},
+                  R"({"a":"1","b":"2"})"},
+        CheckCase{"dead_token_replaced_since_stays", R"({"a":"new"})", {{"a", "old", std::nullopt}},
+                  R"({"a":"new"})"},
+        CheckCase{"removed_since_stays_removed", R"({"b":"2"})", {{"a", "1", "a"}}, R"({"b":"2"})"}),
+    [](const ::testing::TestParamInfo<CheckCase>& param) { return std::string(param.param.name); });
+
 }  // namespace
 }  // namespace tarnel

@@ -14,9 +14,10 @@ QCoro::Task<> ask(Dialogs& dialogs, Confirmation request, std::optional<DialogAn
 }
 
 QCoro::Task<> prompt(Dialogs& dialogs, std::optional<std::optional<QString>>& out) {
-  out = co_await dialogs.prompt(TextPrompt{QStringLiteral("Nombre de este dispositivo"),
-                                           QStringLiteral("pc"), QStringLiteral("hint"),
-                                           QStringLiteral("Cancelar"), QStringLiteral("Guardar")});
+  // Named first: GCC 12 destroys an aggregate built inside a co_await twice.
+  TextPrompt request{QStringLiteral("Nombre de este dispositivo"), QStringLiteral("pc"),
+                     QStringLiteral("hint"), QStringLiteral("Cancelar"), QStringLiteral("Guardar")};
+  out = co_await dialogs.prompt(std::move(request));
 }
 
 }  // namespace

@@ -34,7 +34,7 @@ class AccountClientCannedTest : public QObject {
 
   void sendsBearerHeaderOnlyWithAToken() {
     answer(ok(R"({"id":"u1","email":"ana@example.org","display_name":"Ana"})"));
-    answer(ok("{}"));
+    answer(ok(R"({"id":"u1"})"));
     const AccountProfile profile = await(client().me(QStringLiteral("tok-1")));
     QCOMPARE(profile, (AccountProfile{QStringLiteral("u1"), QStringLiteral("ana@example.org"), QStringLiteral("Ana")}));
     QCOMPARE(lastRequests(1)[0],
@@ -67,11 +67,15 @@ class AccountClientCannedTest : public QObject {
   }
 
   void readsMissingPartsAsEmpty() {
-    answer(ok(R"({"account":[1],"preferences":"x"})"));
+    answer(ok(R"({"account":{"id":"u1"},"preferences":"x"})"));
     const AccountSessionBundle bundle = await(client().verifyOTP(QStringLiteral("a"), QStringLiteral("1"), QStringLiteral("A")));
     QCOMPARE(bundle.token, QString());
-    QCOMPARE(bundle.account, AccountProfile{});
+    QCOMPARE(bundle.account, AccountProfile{QStringLiteral("u1")});
     QCOMPARE(bundle.preferences, SyncedPreferences{});
+    // Without an account id there is nothing to keep the session under.
+    answer(ok(R"({"token":"t","account":[1]})"));
+    QCOMPARE(errorText<FormatException>(client().verifyOTP(QStringLiteral("a"), QStringLiteral("1"), QString())),
+             QStringLiteral("El servidor devolvió una sesión inválida"));
     QCOMPARE(AccountProfile::fromJson(Json::parse(R"({"id":7,"email":null,"display_name":true})")),
              (AccountProfile{QStringLiteral("7"), QString(), QStringLiteral("true")}));
     QVERIFY(!SyncedPreferences::fromJson(Json::parse(R"({"auto_connect":1})")).autoConnect);
@@ -126,7 +130,9 @@ class AccountClientCannedTest : public QObject {
     answer(ok(" \n "));
     await(client().logout(QStringLiteral("tok")));
     await(client().deleteNode(QStringLiteral("tok"), QStringLiteral("n1")));
-    QCOMPARE(await(client().me(QStringLiteral("tok"))), AccountProfile{});
+    // An account needs its id: an empty `me` is not a profile of empty texts.
+    QCOMPARE(errorText<FormatException>(client().me(QStringLiteral("tok"))),
+             QStringLiteral("El servidor devolvió una sesión inválida"));
     QCOMPARE(await(client().preferences(QStringLiteral("tok"))), SyncedPreferences{});
     QVERIFY(lastRequests(4)[0].startsWith(QLatin1String("POST /api/v1/account/logout HTTP/1.1\r\n")));
     QVERIFY(lastRequests(4)[0].contains(QLatin1String("\r\nContent-Length: 0\r\n")));
@@ -196,8 +202,8 @@ class AccountClientCannedTest : public QObject {
   void readsSixtyFourLevels() {
     // Brackets inside strings are not levels.
     const QByteArray levels = QByteArray(63, '[') + "\"[{\\\"[\"" + QByteArray(63, ']');
-    answer(ok("{\"id\":" + levels + "}"));
-    QCOMPARE(await(client().me(QStringLiteral("tok"))).id, QString::fromLatin1(levels));
+    answer(ok("{\"locale\":" + levels + "}"));
+    QCOMPARE(await(client().preferences(QStringLiteral("tok"))).locale, QString::fromLatin1(levels));
     answer(TlsTestServer::response(500, "Internal Server Error", QByteArray(20'000, '[')));
     QCOMPARE(errorText<AccountApiException>(client().me(QStringLiteral("tok"))), QString(20'000, QLatin1Char('[')));
   }
