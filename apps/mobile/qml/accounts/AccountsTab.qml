@@ -49,7 +49,10 @@ Flickable {
                     title: card.modelData.displayName !== "" ? card.modelData.displayName
                                                              : L.t("Cuenta Tarnel")
                     subtitle: card.modelData.email
+                    // Screen readers hear the mark as the row's checked state and by its label.
                     Accessible.description: card.active ? L.t("Cuenta en uso") : ""
+                    markable: true
+                    marked: card.active
                     onClicked: optionsDialog.openFor(card.modelData)
 
                     Icon {

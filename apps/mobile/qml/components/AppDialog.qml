@@ -1,4 +1,5 @@
-// A modal dialog: field fill, radius 14, title, free content and its actions at the end.
+// A modal dialog: field fill, radius 14, title, free content and its actions at the end, in
+// the order they are seen and reached by Tab.
 import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts

@@ -1,5 +1,6 @@
 // Text in one of the app's text styles, scaled by the user's text size. Lines limited with
-// `lineasBase`/`lineasMaximo` grow with the text scale.
+// `lineasBase`/`lineasMaximo` grow with the text scale. Screen readers read it as it stands;
+// a text that only repeats its container's name is `Accessible.ignored`.
 import QtQuick
 import Tarnel.Mobile
 
@@ -25,6 +26,9 @@ Text {
         [AppText.Headline]: [24, Font.Normal, 0]
     })[textStyle]
 
+    Accessible.role: Accessible.StaticText
+    // An ignored text still reports its name's changes: it has none, so it says nothing.
+    Accessible.name: Accessible.ignored ? "" : text
     color: Theme.scheme.onSurface
     font.pixelSize: _style[0] * Theme.escalaDeTexto
     font.weight: _style[1]

@@ -16,6 +16,7 @@ Rectangle {
     implicitHeight: 64
     color: Theme.superficies.navBar
     Accessible.role: Accessible.PageTabList
+    Accessible.name: L.t("Menú")
 
     RowLayout {
         anchors.fill: parent

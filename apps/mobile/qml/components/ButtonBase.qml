@@ -1,5 +1,6 @@
-// What every button of ours shares: an optional leading icon, Enter and Space activate it,
-// a focus ring for the keyboard, no highlight or splash when pressed.
+// What every button of ours shares: an optional leading icon, Enter and Space activate it, so
+// does a screen reader's Press, a focus ring for the keyboard, no highlight or splash when
+// pressed.
 import QtQuick
 import QtQuick.Controls.Basic
 import Tarnel.Mobile
@@ -27,6 +28,7 @@ Button {
     implicitHeight: Math.max(40, implicitContentHeight + topPadding + bottomPadding)
     Accessible.role: Accessible.Button
     Accessible.name: text
+    Accessible.onPressAction: if (enabled) clicked()
 
     Keys.onReturnPressed: if (enabled) clicked()
     Keys.onEnterPressed: if (enabled) clicked()
@@ -65,14 +67,18 @@ Button {
     background: Rectangle {
         radius: root.radius
         color: root.fill
-        border.width: root.visualFocus ? 2 : 0
-        border.color: Theme.superficies.accent
         // A faint state layer on hover; no ripple and no pressed highlight.
         Rectangle {
             anchors.fill: parent
             radius: parent.radius
             color: root.foreground
             opacity: root.enabled && root.hovered ? 0.08 : 0
+        }
+        FocusRing {
+            shownFor: root.visualFocus
+            radius: root.radius
+            fill: root.fill
+            ink: root._ink
         }
     }
 }

@@ -1,5 +1,6 @@
 // An indeterminate circular progress indicator in the primary colour: a three-quarter arc
-// that turns. Painted once on a canvas (no extra module to load at start-up).
+// that turns. Painted once on a canvas (no extra module to load at start-up). `label` says to
+// screen readers what is in progress.
 import QtQuick
 import Tarnel.Mobile
 
@@ -9,10 +10,12 @@ Item {
     property real size: 36
     property real strokeWidth: 4
     property color color: Theme.scheme.primary
+    property string label
 
     implicitWidth: size
     implicitHeight: size
     Accessible.role: Accessible.ProgressBar
+    Accessible.name: label
 
     Canvas {
         id: arc

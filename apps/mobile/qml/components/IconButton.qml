@@ -1,5 +1,5 @@
-// A round icon button with a tooltip, which is also its accessible name. A `tint` colours the
-// icon and a 15 % background of the same colour.
+// A round icon button with a tooltip, which is also its accessible name; a screen reader's
+// Press activates it. A `tint` colours the icon and a 15 % background of the same colour.
 import QtQuick
 import QtQuick.Controls.Basic
 import Tarnel.Mobile
@@ -21,6 +21,7 @@ AbstractButton {
     hoverEnabled: true
     Accessible.role: Accessible.Button
     Accessible.name: toolTip
+    Accessible.onPressAction: if (enabled) clicked()
     Keys.onReturnPressed: if (enabled) clicked()
     Keys.onEnterPressed: if (enabled) clicked()
 
@@ -39,7 +40,9 @@ AbstractButton {
         color: root._tinted ? Theme.alpha(root.tint, 0.15)
                             : root.hovered && root.enabled ? Theme.alpha(Theme.scheme.onSurface, 0.08)
                                                            : "transparent"
-        border.width: root.visualFocus ? 2 : 0
-        border.color: Theme.superficies.accent
+        FocusRing {
+            shownFor: root.visualFocus
+            radius: width / 2
+        }
     }
 }

@@ -1,5 +1,7 @@
 // A list row: leading icon, title and optional subtitle, and whatever `trailing` holds.
-// Padding 16 across and at least 10 down; pressing shows no highlight.
+// Padding 16 across and at least 10 down; pressing shows no highlight. One item for screen
+// readers, named by its texts, pressed by their Press; a row that shows a check mark says so
+// with `markable` and `marked` (checkable and checked).
 import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
@@ -14,6 +16,11 @@ ItemDelegate {
     property color iconColor: Theme.tono.muted
     property color titleColor: Theme.scheme.onSurface
     default property alias trailing: trailingRow.data
+    property bool markable: false
+    property bool marked: false
+    // What screen readers call the row: a button unless it is something else (a check box).
+    // Not `Accessible.role`: the item delegate puts its own (list item) in place of that one.
+    property int readerRole: Accessible.Button
 
     focusPolicy: Qt.StrongFocus
     hoverEnabled: true
@@ -23,8 +30,8 @@ ItemDelegate {
     bottomPadding: 10
     implicitHeight: Math.max(48, implicitContentHeight + topPadding + bottomPadding)
     Layout.fillWidth: true
-    Accessible.role: Accessible.Button
     Accessible.name: subtitle !== "" ? title + ", " + subtitle : title
+    Accessible.onPressAction: if (enabled) clicked()
     Keys.onReturnPressed: if (enabled) clicked()
     Keys.onEnterPressed: if (enabled) clicked()
 
@@ -44,6 +51,7 @@ ItemDelegate {
                 color: root.titleColor
                 opacity: root.enabled ? 1 : 0.38
                 Layout.fillWidth: true
+                Accessible.ignored: true
             }
             AppText {
                 visible: root.subtitle !== ""
@@ -52,6 +60,7 @@ ItemDelegate {
                 color: Theme.tono.muted
                 opacity: root.enabled ? 1 : 0.38
                 Layout.fillWidth: true
+                Accessible.ignored: true
             }
         }
         RowLayout {
@@ -62,8 +71,11 @@ ItemDelegate {
 
     background: Rectangle {
         color: root.enabled && root.hovered ? Theme.alpha(Theme.scheme.onSurface, 0.05) : "transparent"
-        border.width: root.visualFocus ? 2 : 0
-        border.color: Theme.superficies.accent
         radius: 4
+        FocusRing {
+            anchors.margins: 1  // inside the row: the card clips what lies beyond it
+            shownFor: root.visualFocus
+            radius: 4
+        }
     }
 }

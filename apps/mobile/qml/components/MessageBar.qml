@@ -2,7 +2,7 @@
 // text colour, radius 12, raised by a shadow. It floats at the bottom of its parent, above
 // `bottomInset` (a bottom bar), or below `topInset` (the title bar) when the bottom place
 // would cover the control that was used last. What is shown and for how long is the home
-// controller's toast queue.
+// controller's toast queue. Screen readers hear each message once, when it appears.
 import QtQuick
 import Tarnel.Mobile
 
@@ -24,7 +24,13 @@ Item {
     opacity: shown ? 1 : 0
     Behavior on opacity { NumberAnimation { duration: 150 } }
     Accessible.role: Accessible.AlertMessage
-    Accessible.name: text
+    // Set once per message shown (not bound): the text and `shown` change one after the other.
+    readonly property string _announcement: shown ? text : ""
+    on_AnnouncementChanged: Qt.callLater(root._announce)
+    function _announce() {
+        if (Accessible.name !== _announcement)
+            Accessible.name = _announcement;
+    }
 
     // Whether `control` lies under the bottom place, given room for two lines of text.
     function covers(control) {
@@ -67,6 +73,7 @@ Item {
             text: root.text
             color: Theme.scheme.inverseOnSurface
             lineasBase: 2
+            Accessible.ignored: true
         }
     }
 }

@@ -1,5 +1,6 @@
 // One destination of the navigation rail or the bottom bar: icon over label, marked when
-// selected. A tab button, so that screen readers announce a page tab.
+// selected. A tab button, so that screen readers announce a page tab, selected when it is
+// the current one; their Press selects it.
 import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
@@ -24,6 +25,7 @@ TabButton {
     // Selection follows currentIndex of the bar; a click only reports.
     checkable: false
     Accessible.name: text
+    Accessible.onPressAction: clicked()
     Keys.onReturnPressed: clicked()
     Keys.onEnterPressed: clicked()
 
@@ -57,10 +59,11 @@ TabButton {
             font.weight: root.checked ? Font.Medium : Font.Normal
         }
     }
-    background: Rectangle {
-        color: "transparent"
-        radius: 12
-        border.width: root.visualFocus ? 2 : 0
-        border.color: Theme.superficies.accent
+    background: Item {
+        FocusRing {
+            anchors.margins: 0
+            shownFor: root.visualFocus
+            radius: 12
+        }
     }
 }

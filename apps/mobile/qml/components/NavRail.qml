@@ -27,6 +27,7 @@ Rectangle {
     implicitWidth: destinationWidth + 8
     color: Theme.superficies.page
     Accessible.role: Accessible.PageTabList
+    Accessible.name: L.t("Menú")
 
     ColumnLayout {
         anchors.top: parent.top

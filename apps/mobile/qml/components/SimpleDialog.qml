@@ -1,5 +1,6 @@
 // A dialog offering a list of choices; a pick closes it, then `chosen(index)` reports it, so
-// whatever the choice starts shows on the screen below.
+// whatever the choice starts shows on the screen below. Opening puts the keyboard on the
+// first choice; closing returns it to the control that opened the dialog (FocusKeeper).
 import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
@@ -39,12 +40,13 @@ Dialog {
         bottomPadding: 8
     }
 
+    onOpened: if (choices.count > 0) choices.itemAt(0).forceActiveFocus(Qt.TabFocusReason)
+
     ColumnLayout {
         width: root.availableWidth
         spacing: 0
-        Accessible.role: Accessible.Dialog
-        Accessible.name: root.title
         Repeater {
+            id: choices
             model: root.options
             ListRow {
                 required property var modelData
@@ -55,8 +57,8 @@ Dialog {
                 leftPadding: 24
                 rightPadding: 24
                 // The check mark is drawn only; screen readers hear the state.
-                Accessible.checkable: modelData.selected !== undefined
-                Accessible.checked: modelData.selected === true
+                markable: modelData.selected !== undefined
+                marked: modelData.selected === true
                 Icon {
                     objectName: "selectedMark"
                     visible: modelData.selected === true

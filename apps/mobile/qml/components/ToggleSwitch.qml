@@ -1,4 +1,5 @@
-// An on/off switch: a track that fills with the primary colour and a round handle.
+// An on/off switch: a track that fills with the primary colour and a round handle. Toggle or
+// Press from a screen reader flips it as a click does.
 import QtQuick
 import QtQuick.Controls.Basic
 import Tarnel.Mobile
@@ -12,6 +13,9 @@ Switch {
     implicitWidth: indicator.implicitWidth + leftPadding + rightPadding
     implicitHeight: Math.max(indicator.implicitHeight, 40)
     Accessible.role: Accessible.CheckBox
+    Accessible.checkable: true
+    Accessible.onToggleAction: _flip()
+    Accessible.onPressAction: _flip()
     Keys.onReturnPressed: _flip()
     Keys.onEnterPressed: _flip()
 

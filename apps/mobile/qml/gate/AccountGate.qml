@@ -17,6 +17,9 @@ Item {
     readonly property bool emailForm: homeState.emailMode && !homeState.otpSent
     readonly property bool codeForm: homeState.emailMode && homeState.otpSent
 
+    // The code form keeps the e-mail field, locked: the keyboard moves on to the code.
+    onCodeFormChanged: if (codeForm) Qt.callLater(() => codeField.forceActiveFocus(Qt.OtherFocusReason))
+
     Flickable {
         id: flick
         anchors.fill: parent
@@ -125,6 +128,7 @@ Item {
                 Layout.fillWidth: true
             }
             FilledTextField {
+                id: codeField
                 objectName: "gateCode"
                 visible: root.codeForm
                 label: L.t("Código de acceso")
@@ -173,6 +177,8 @@ Item {
             LinearProgress {
                 objectName: "gateBusy"
                 visible: root.busy || (root.offline && root.homeState.checkingAccounts)
+                label: root.offline ? L.t("Reintentar")
+                     : root.codeForm ? L.t("Iniciar sesión") : L.t("Enviar código")
                 Layout.fillWidth: true
             }
             AppText {

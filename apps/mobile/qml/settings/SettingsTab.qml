@@ -87,28 +87,19 @@ Flickable {
                     objectName: "languageLabel"
                     text: root.homeState.langLabel
                     color: Theme.scheme.onSurfaceVariant
+                    Accessible.ignored: true  // the row's description
                 }
                 Chevron {}
             }
             Divider { Layout.fillWidth: true }
-            ListRow {
+            SwitchRow {
                 objectName: "autoConnectRow"
                 iconName: "bolt"
                 title: L.t("Conectar automáticamente")
                 subtitle: L.t("Al abrir la app")
-                onClicked: root.homeState.setAutoConnectFromSwitch(!root.homeState.autoConnect)
-
-                ToggleSwitch {
-                    id: autoConnectSwitch
-                    objectName: "autoConnectSwitch"
-                    checked: root.homeState.autoConnect
-                    Accessible.name: L.t("Conectar automáticamente")
-                    onToggled: {
-                        root.homeState.setAutoConnectFromSwitch(checked);
-                        // Toggling replaced the binding; the controller's field decides again.
-                        checked = Qt.binding(() => root.homeState.autoConnect);
-                    }
-                }
+                on: root.homeState.autoConnect
+                switchItem.objectName: "autoConnectSwitch"
+                onSwitched: (value) => root.homeState.setAutoConnectFromSwitch(value)
             }
         }
 

@@ -17,6 +17,7 @@ AppDialog {
     AppText { text: dialog.text; color: Theme.tono.muted; Layout.fillWidth: true }
     actions: [
         TextButton {
+            id: cancel
             objectName: "confirmDialogCancel"
             text: dialog.cancelLabel
             onClicked: { dialog.answer = 0; dialog.close(); }
@@ -30,6 +31,8 @@ AppDialog {
             onClicked: { dialog.answer = 1; dialog.close(); }
         }
     ]
+    // The keyboard starts on the harmless answer.
+    onOpened: cancel.forceActiveFocus(Qt.TabFocusReason)
     onClosed: {
         dialogs.answerConfirmation(requestId, answer);
         destroy();

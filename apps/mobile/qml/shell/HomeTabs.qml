@@ -21,6 +21,8 @@ Item {
     ]
     readonly property var tabFiles: ["../vpn/VpnTab.qml", "../accounts/AccountsTab.qml", "../settings/SettingsTab.qml"]
     readonly property int shownTab: homeState.shownTab
+    // Where the keyboard starts on this screen: the tab, not the title bar (FocusKeeper).
+    readonly property Item focusArea: tabLoader.item
 
     function loadTab() {
         tabLoader.setSource(Qt.resolvedUrl(tabFiles[shownTab]), { homeState: homeState });

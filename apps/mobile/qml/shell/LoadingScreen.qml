@@ -7,6 +7,7 @@ Item {
 
     CircularProgress {
         objectName: "loadingIndicator"
+        label: "tarnel"
         anchors.centerIn: parent
     }
 }

@@ -1,6 +1,7 @@
 // The home screen: one controller, and from its fields the screen to show (loading, account
 // gate, consent gate or the tabs), the transient messages at the bottom, the controller's
-// dialogs and the declaration's review page over everything.
+// dialogs and the declaration's review page over everything. The keyboard focus follows what
+// is shown (FocusKeeper).
 import QtQuick
 import Tarnel.Mobile
 
@@ -52,6 +53,12 @@ FocusScope {
         active: controller.consentPageOpen
         focus: active
         onActiveChanged: if (active) setSource("../consent/ConsentReviewPage.qml", { homeState: controller })
+    }
+
+    FocusKeeper {
+        content: screen
+        page: reviewPage
+        preferred: screen.item && screen.item.focusArea !== undefined ? screen.item.focusArea : null
     }
 
     HomeDialogs {

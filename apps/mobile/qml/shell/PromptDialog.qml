@@ -24,6 +24,7 @@ AppDialog {
         id: field
         objectName: "promptField"
         text: dialog.initialText
+        Accessible.name: dialog.title
         focus: true
         Layout.fillWidth: true
         onAccepted: dialog.submit()

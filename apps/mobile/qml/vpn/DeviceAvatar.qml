@@ -15,8 +15,8 @@ Rectangle {
     implicitHeight: 44
     radius: 12
     color: Theme.tono.tile
-    Accessible.role: Accessible.Graphic
-    Accessible.name: online ? L.t("en línea") : L.t("desconectado")
+    // Its row says whether the device is online.
+    Accessible.ignored: true
 
     Icon {
         anchors.centerIn: parent

@@ -1,5 +1,7 @@
 // One row of the device list: avatar, name over subtitle, copy-IP and copy-SSH buttons (shown
 // disabled when the row offers no such action) and, only when offered, a remove button.
+// Screen readers find the row as one item named by the device's name, subtitle (address and
+// system) and online state; its buttons are inside it.
 import QtQuick
 import QtQuick.Layouts
 import Tarnel.Mobile
@@ -20,6 +22,9 @@ Item {
     signal remove()
 
     implicitHeight: Math.max(64, row.implicitHeight + 16)
+    Accessible.role: Accessible.ListItem
+    Accessible.name: [name, subtitle, online ? L.t("en línea") : L.t("desconectado")]
+                     .filter(part => part !== "").join(", ")
 
     RowLayout {
         id: row
@@ -43,6 +48,7 @@ Item {
                 lineasBase: 1
                 lineasMaximo: 2
                 Layout.fillWidth: true
+                Accessible.ignored: true
             }
             AppText {
                 objectName: "deviceSubtitle"
@@ -52,6 +58,7 @@ Item {
                 lineasBase: 1
                 lineasMaximo: 2
                 Layout.fillWidth: true
+                Accessible.ignored: true
             }
         }
         IconButton {

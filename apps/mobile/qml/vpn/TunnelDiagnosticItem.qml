@@ -41,6 +41,7 @@ Rectangle {
             textStyle: AppText.BodySmall
             color: Theme.tono.muted
             wrapMode: Text.NoWrap
+            Accessible.ignored: true
             anchors.verticalCenter: parent.verticalCenter
         }
         AppText {
@@ -51,6 +52,7 @@ Rectangle {
             lineasBase: 1
             lineasMaximo: 2
             wrapMode: Text.WrapAnywhere
+            Accessible.ignored: true
             width: Math.max(0, Math.min(implicitWidth,
                                         root.maximumWidth - 20 - glyph.width - labelText.width - 2 * row.spacing))
             anchors.verticalCenter: parent.verticalCenter

@@ -27,8 +27,8 @@ Rectangle {
     radius: 12
     color: hover.hovered && tappable ? Qt.tint(Theme.tono.tile, Theme.alpha(Theme.scheme.onSurface, 0.04))
                                      : Theme.tono.tile
-    border.width: activeFocus ? 2 : 1
-    border.color: activeFocus ? Theme.superficies.accent : Theme.tono.tileBorder
+    border.width: 1
+    border.color: Theme.tono.tileBorder
 
     activeFocusOnTab: tappable
     Accessible.role: tappable ? Accessible.Button : Accessible.StaticText
@@ -41,6 +41,10 @@ Rectangle {
 
     HoverHandler { id: hover; enabled: root.tappable; cursorShape: Qt.PointingHandCursor }
     TapHandler { enabled: root.tappable; onTapped: root.tapped() }
+    FocusRing {
+        shownFor: root.activeFocus
+        radius: root.radius
+    }
 
     RowLayout {
         id: row
@@ -65,6 +69,7 @@ Rectangle {
                 lineasBase: 1
                 lineasMaximo: 2
                 Layout.fillWidth: true
+                Accessible.ignored: true
             }
             AppText {
                 objectName: "pillValue"
@@ -76,6 +81,7 @@ Rectangle {
                 lineasMaximo: 3
                 wrapMode: Text.WrapAnywhere
                 Layout.fillWidth: true
+                Accessible.ignored: true
             }
         }
         IconButton {

@@ -33,6 +33,7 @@ FocusScope {
         onContentYChanged: atTop = contentY - originY < 1
         onOriginYChanged: if (atTop) positionViewAtBeginning()
         ScrollBar.vertical: ScrollBar { objectName: "vpnTabScrollBar" }
+        property FocusFollow focusFollow: FocusFollow { flickable: list }
 
         header: ColumnLayout {
             width: list.width
@@ -67,8 +68,6 @@ FocusScope {
                     text: L.t("Relay está restringido por la política de esta red. En redes que impidan una conexión directa, la VPN puede no estar disponible.")
                     color: Theme.tono.caution
                     font.weight: Font.Medium
-                    Accessible.role: Accessible.StaticText
-                    Accessible.name: text
                 }
             }
 
@@ -91,22 +90,22 @@ FocusScope {
                         Layout.alignment: Qt.AlignTop
                         Layout.topMargin: headline.font.pixelSize * 0.55
                     }
-                    ColumnLayout {
+                    LiveRegion {
                         objectName: "statusRegion"
                         spacing: 2
                         Layout.fillWidth: true
                         // Read together: the state and the line that explains it.
-                        Accessible.role: Accessible.StatusBar
-                        Accessible.name: headline.text + ". " + statusLine.text
-                        LiveText {
+                        announcement: headline.text + ". " + statusLine.text
+                        AppText {
                             id: headline
                             objectName: "headline"
                             text: root.homeState.headline
                             textStyle: AppText.TitleLarge
                             font.weight: Font.ExtraBold
                             Layout.fillWidth: true
+                            Accessible.ignored: true
                         }
-                        LiveText {
+                        AppText {
                             id: statusLine
                             objectName: "statusLine"
                             text: root.homeState.statusText
@@ -114,6 +113,7 @@ FocusScope {
                             lineasBase: 2
                             lineasMaximo: 4
                             Layout.fillWidth: true
+                            Accessible.ignored: true
                         }
                     }
                     CircularProgress {
@@ -123,6 +123,8 @@ FocusScope {
                                  && list.contentY - list.originY < statusCard.y + y + height
                         size: 22
                         strokeWidth: 2.5
+                        // A fixed name: the status region says what changes.
+                        label: L.t("pendiente")
                         Layout.alignment: Qt.AlignTop
                     }
                 }
@@ -230,6 +232,10 @@ FocusScope {
                     Layout.fillWidth: true
                     Accessible.role: Accessible.StaticText
                     Accessible.name: text
+                    FocusRing {
+                        shownFor: parent.activeFocus
+                        radius: 4
+                    }
                 }
                 AppText {
                     objectName: "sshCaption"
@@ -304,6 +310,9 @@ FocusScope {
             required property bool canRemove
 
             objectName: "deviceRow" + index
+            // A removed entry's row may linger, culled, until the list lets it go: hidden, so
+            // that screen readers do not find it.
+            visible: index >= 0
             x: root.margin
             width: list.width - 2 * root.margin
             height: tile.implicitHeight

@@ -48,6 +48,10 @@ struct TestPeer {
     s.accounts_ = accounts;
     s.account_ = accounts.value(active);
   }
+  static void setDevices(MeshHomePageState& s, QList<MeshDevice> devices, QString meshIP) {
+    s.devices_ = std::move(devices);
+    s.meshIP_ = std::move(meshIP);
+  }
   static void openReviewPage(MeshHomePageState& s, bool accepted) {
     s.consentPageOpen_ = true;
     s.consentPageAccepted_ = accepted;

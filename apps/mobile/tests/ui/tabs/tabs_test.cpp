@@ -177,8 +177,7 @@ class TabsTest : public QObject {
     QCOMPARE(mark->property("color").value<QColor>(), schemeColor("primary"));
     QVERIFY(!shown(test::findItem(home.anywhere("option0"), "selectedMark")));
     const auto checked = [&](const char* option) {
-      QQuickItem* row = home.anywhere(option);
-      return QQmlProperty(row, QStringLiteral("Accessible.checked"), qmlContext(row)).read().toBool();
+      return home.anywhere(option)->property("marked").toBool();
     };
     QVERIFY(checked("option2"));
     QVERIFY(!checked("option0"));

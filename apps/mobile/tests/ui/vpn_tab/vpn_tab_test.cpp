@@ -226,8 +226,11 @@ class VpnTabTest : public QObject {
       QVERIFY(shown(tab.inRow(i, "copySshButton")));  // disabled, not hidden
       QCOMPARE(shown(tab.inRow(i, "removeButton")), rows[i].remove);
     }
-    QCOMPARE(test::accessibleName(tab.inRow(0, "deviceAvatar")), QStringLiteral("desconectado"));
-    QCOMPARE(test::accessibleName(tab.inRow(1, "deviceAvatar")), QStringLiteral("en línea"));
+    // Each row is one item for screen readers: name, subtitle and online state.
+    QCOMPARE(test::accessibleName(tab.inRow(0, "deviceTile")),
+             QStringLiteral("laptop, %1, desconectado").arg(text(tab.inRow(0, "deviceSubtitle"))));
+    QCOMPARE(test::accessibleName(tab.inRow(1, "deviceTile")),
+             QStringLiteral("build-server, %1, en línea").arg(text(tab.inRow(1, "deviceSubtitle"))));
     QCOMPARE(test::accessibleName(tab.inRow(1, "removeButton")), QStringLiteral("Quitar de la red, build-server"));
     QCOMPARE(tab.inRow(1, "copyIpButton")->property("toolTip").toString(), QStringLiteral("Copiar IP"));
 
