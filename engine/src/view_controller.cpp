@@ -5,6 +5,7 @@
 #include <exception>
 
 #include "application_library.h"
+#include "view_geometry.h"
 
 #if defined(_WIN32)
 #  include <windows.h>
@@ -25,6 +26,43 @@ bool canHideUntilDrawn() { return QGuiApplication::platformName() == QLatin1Stri
 
 }  // namespace detail
 
+#if defined(_WIN32)
+// The container's messages that concern the view inside it.
+struct ContainerEvents {
+  static constexpr wchar_t kClassName[] = L"TarnelEngineView";
+
+  static LRESULT CALLBACK procedure(HWND container, UINT message, WPARAM wparam,
+                                    LPARAM lparam) noexcept {
+    auto* controller =
+        reinterpret_cast<ViewController*>(GetWindowLongPtrW(container, GWLP_USERDATA));
+    if (controller) {
+      switch (message) {
+        case WM_SIZE:
+          // The host sizes the container in physical pixels; the view follows in Qt's.
+          controller->window_->setGeometry(
+              QRect(QPoint(0, 0), controller->qtSize(LOWORD(lparam), HIWORD(lparam))));
+          return 0;
+        case WM_SETFOCUS:
+          controller->window_->requestActivate();
+          return 0;
+        default:
+          break;
+      }
+    }
+    return DefWindowProcW(container, message, wparam, lparam);
+  }
+
+  static bool registerClass() {
+    WNDCLASSW info{};
+    info.lpfnWndProc = procedure;
+    info.hInstance = GetModuleHandleW(nullptr);
+    info.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+    info.lpszClassName = kClassName;
+    return RegisterClassW(&info) != 0;
+  }
+};
+#endif
+
 std::unique_ptr<ViewController> ViewController::create(int width, int height,
                                                        std::unique_ptr<Engine> engine) {
   std::unique_ptr<ViewController> controller(new ViewController(std::move(engine)));
@@ -36,8 +74,23 @@ ViewController::ViewController(std::unique_ptr<Engine> engine) : engine_(std::mo
 
 ViewController::~ViewController() {
   window_.reset();
+#if defined(_WIN32)
+  containerWindow_.reset();
+  if (auto* container = static_cast<HWND>(container_); container && IsWindow(container)) {
+    SetWindowLongPtrW(container, GWLP_USERDATA, 0);
+    DestroyWindow(container);
+  }
+#endif
   qmlEngine_.reset();
   engine_.reset();
+}
+
+QSize ViewController::qtSize(int width, int height) const {
+#if defined(_WIN32)
+  return deviceIndependentSize(QSize(width, height), window_->devicePixelRatio());
+#else
+  return QSize(width, height);
+#endif
 }
 
 bool ViewController::start(int width, int height) {
@@ -55,7 +108,10 @@ bool ViewController::start(int width, int height) {
   // What the portal has answered by now decides the first screen's colours; the rest follows.
   engine_->platform().takeArrivedAnswers();
   window_ = std::make_unique<QQuickWindow>();
-  window_->resize(width, height);
+  window_->resize(qtSize(width, height));
+#if defined(_WIN32)
+  nativeSize_ = QSize(width, height);
+#endif
   window_->setColor(engine_->platform().dark() ? Qt::black : Qt::white);
   marker_.watch(*window_);  // before the pacer, so that a marker is not held by its wait
   pacer_.pace(*window_);
@@ -99,20 +155,40 @@ void ViewController::show() {
 
 void* ViewController::nativeWindow() {
 #if defined(_WIN32)
-  // The host attaches the view as a child of its own window. Qt renders only windows it
-  // considers visible, so the view is shown now, already with the child style; the host's
-  // window stays hidden until the first frame is drawn.
-  window_->setFlags(window_->flags() | Qt::FramelessWindowHint);
-  const WId id = window_->winId();
-  const auto hwnd = reinterpret_cast<HWND>(id);
-  const LONG_PTR style = GetWindowLongPtrW(hwnd, GWL_STYLE);
-  SetWindowLongPtrW(hwnd, GWL_STYLE, (style & ~(WS_POPUP | WS_OVERLAPPEDWINDOW)) | WS_CHILD);
-  window_->show();
+  if (!container_) embedInContainer();
+  return container_;
 #else
-  const WId id = window_->winId();
+  return reinterpret_cast<void*>(window_->winId());
 #endif
-  return reinterpret_cast<void*>(id);
 }
+
+#if defined(_WIN32)
+// The host makes the view's native window a child of its own and sizes it. That window is not
+// Qt's but a container of ours, into which the QWindow goes the way Qt supports embedding in a
+// foreign native window (QWindow::fromWinId, setParent): Qt then knows the view is a child and
+// keeps its own styles, geometry and device pixel ratio. The container starts as a message-only
+// child until the host adopts it. Qt renders only windows it considers visible, so the view is
+// shown now; the host's window stays hidden until the first frame is drawn.
+void ViewController::embedInContainer() {
+  static const bool registered = ContainerEvents::registerClass();
+  (void)registered;
+  HWND container = CreateWindowExW(0, ContainerEvents::kClassName, L"",
+                                   WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0,
+                                   nativeSize_.width(), nativeSize_.height(), HWND_MESSAGE,
+                                   nullptr, GetModuleHandleW(nullptr), nullptr);
+  if (!container) {
+    qWarning().noquote() << "tarnel engine: no native container for the view, error"
+                         << GetLastError();
+    return;
+  }
+  container_ = container;
+  containerWindow_.reset(QWindow::fromWinId(reinterpret_cast<WId>(container)));
+  window_->setParent(containerWindow_.get());
+  window_->setGeometry(QRect(QPoint(0, 0), qtSize(nativeSize_.width(), nativeSize_.height())));
+  window_->show();
+  SetWindowLongPtrW(container, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+}
+#endif
 
 void ViewController::forceRedraw() { window_->update(); }
 

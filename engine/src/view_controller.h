@@ -5,6 +5,7 @@
 
 #include <QQmlEngine>
 #include <QQuickWindow>
+#include <QWindow>
 #include <memory>
 
 #include "engine.h"
@@ -28,7 +29,8 @@ class ViewController {
   // Maps the window; it stays transparent until its first frame is drawn, so it never
   // appears blank.
   void show();
-  // Win32: the view's HWND, ready to become the host window's child. Elsewhere: the window id.
+  // Win32: the view's container, a native child window that the host adopts and sizes in
+  // physical pixels. Elsewhere: the window id.
   void* nativeWindow();
   void forceRedraw();
   bool handleTopLevelMessage(void* window, unsigned int message, std::uintptr_t wparam,
@@ -46,6 +48,8 @@ class ViewController {
  private:
   explicit ViewController(std::unique_ptr<Engine> engine);
   bool start(int width, int height);
+  // The window's size in Qt's units for a size in the host's pixels.
+  QSize qtSize(int width, int height) const;
 
   std::unique_ptr<Engine> engine_;
   std::unique_ptr<QQmlEngine> qmlEngine_;
@@ -53,6 +57,16 @@ class ViewController {
   FramePacer pacer_;
   FrameMarker marker_;
   ApplicationContext context_;
+
+#if defined(_WIN32)
+  friend struct ContainerEvents;
+  void embedInContainer();
+
+  QSize nativeSize_;
+  void* container_ = nullptr;  // HWND
+  // Qt's view of the container, the parent of window_.
+  std::unique_ptr<QWindow> containerWindow_;
+#endif
 };
 
 }  // namespace tarnel::engine

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "tarnel/engine.h"
+#include "view_geometry.h"
 
 namespace {
 
@@ -330,3 +331,27 @@ TEST_F(EngineTest, NoViewWithoutAWorkingApplication) {
 }
 
 }  // namespace
+
+// A Windows host sizes the view in physical pixels; Qt wants them divided by the device pixel
+// ratio, rounded up so that the view never leaves a strip of its container uncovered.
+TEST(ViewGeometry, PhysicalPixelsBecomeDeviceIndependentOnes) {
+  struct Case {
+    QSize native;
+    qreal ratio;
+    QSize expected;
+  };
+  const Case cases[] = {
+      {{1100, 760}, 1.0, {1100, 760}},
+      {{1375, 950}, 1.25, {1100, 760}},
+      {{1650, 1140}, 1.5, {1100, 760}},
+      {{2200, 1520}, 2.0, {1100, 760}},
+      {{1001, 999}, 1.25, {801, 800}},   // 800.8 and 799.2 round up
+      {{1210, 836}, 1.1, {1100, 760}},   // 1.1 is inexact in binary: no extra pixel
+      {{1, 1}, 1.75, {1, 1}},
+      {{0, 0}, 1.5, {0, 0}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(tarnel::engine::deviceIndependentSize(c.native, c.ratio), c.expected)
+        << c.native.width() << "x" << c.native.height() << " at " << c.ratio;
+  }
+}

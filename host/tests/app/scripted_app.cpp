@@ -8,7 +8,10 @@
 //   resize WIDTH HEIGHT             outer size of the host's window, then the view's fit
 //   hook                            a message that the view's top-level hook consumes
 //   fontchange                      WM_FONTCHANGE to the host's window
-//   theme light|dark                the user's app theme, then the colour-change message
+//   theme light|dark [SETTING]      the user's app theme, then the colourisation message, or
+//                                   WM_SETTINGCHANGE naming SETTING
+//   endsession yes|no               the end-session messages; "yes" ends the session (and the
+//                                   script: the host is expected to close), "no" cancels it
 //   dpichange L T R B               WM_DPICHANGED suggesting that rectangle, then the geometry
 //   activate                        focus on the host's window, then WM_ACTIVATE to it
 //   stay                            no more steps, and the window stays open until it is
@@ -105,7 +108,7 @@ Step parseStep(const std::string& line) {
   } else if (kind == "dpichange") {
     std::istringstream numbers(rest);
     numbers >> step.rect.left >> step.rect.top >> step.rect.right >> step.rect.bottom;
-  } else if (kind == "theme") {
+  } else if (kind == "theme" || kind == "endsession") {
     step.text = rest;
   } else if (kind != "hook" && kind != "fontchange" && kind != "activate" && kind != "stay") {
     throw std::runtime_error("unknown step: " + line);
@@ -202,12 +205,31 @@ void runSteps() {
       SendMessageW(root(), WM_ACTIVATE, WA_ACTIVE, 0);
       logFocus();
     } else if (step.kind == "theme") {
-      const DWORD light = step.text == "light" ? 1 : 0;
+      auto [mode, setting] = split(step.text);
+      const DWORD light = mode == "light" ? 1 : 0;
       RegSetKeyValueW(HKEY_CURRENT_USER,
                       L"Software\\Microsoft\\Windows\\CurrentVersion\\Themes\\Personalize",
                       L"AppsUseLightTheme", REG_DWORD, &light, sizeof(light));
-      log("app: app theme " + step.text);
-      SendMessageW(root(), WM_DWMCOLORIZATIONCOLORCHANGED, 0, 0);
+      if (setting.empty()) {
+        log("app: app theme " + mode + ", colourisation changed");
+        SendMessageW(root(), WM_DWMCOLORIZATIONCOLORCHANGED, 0, 0);
+      } else {
+        log("app: app theme " + mode + ", setting " + setting + " changed");
+        const std::wstring name(setting.begin(), setting.end());
+        SendMessageW(root(), WM_SETTINGCHANGE, 0, reinterpret_cast<LPARAM>(name.c_str()));
+      }
+    } else if (step.kind == "endsession") {
+      const bool ends = step.text == "yes";
+      const LRESULT agreed = SendMessageW(root(), WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF);
+      log(std::string("app: end of session ") + (agreed ? "agreed" : "refused"));
+      if (ends) {
+        // As the system does it: from outside this call, so the host may tear the view down.
+        log("app: the session ends");
+        PostMessageW(root(), WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF);
+        return;
+      }
+      SendMessageW(root(), WM_ENDSESSION, FALSE, ENDSESSION_LOGOFF);
+      log("app: the session goes on");
     }
   }
   log("app: closing the window");

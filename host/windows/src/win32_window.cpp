@@ -1,5 +1,7 @@
 #include "win32_window.h"
 
+#include <cwchar>
+
 #include "resource_ids.h"
 #include "tarnel/engine.h"
 #include "title_bar_theme.h"
@@ -39,6 +41,13 @@ void registerWindowClass(WNDPROC procedure) {
 }
 
 int scaled(int logical, double scale) { return static_cast<int>(logical * scale); }
+
+// Windows announces a switch of the light or dark app mode with this setting name; the
+// colourisation message alone follows accent colour changes and is not sent reliably for it.
+bool isAppThemeChange(LPARAM lparam) {
+  const auto* setting = reinterpret_cast<const wchar_t*>(lparam);
+  return setting && std::wcscmp(setting, L"ImmersiveColorSet") == 0;
+}
 
 // Lets the frame and title bar follow the DPI where the system offers it (Windows 10 1607+).
 void enableNonClientDpiScaling(HWND window) {
@@ -169,9 +178,21 @@ LRESULT Win32Window::HandleMessage(HWND window, UINT message, WPARAM wparam,
       ApplyTitleBarTheme(window);
       return 0;
 
+    case WM_SETTINGCHANGE:
+      if (!isAppThemeChange(lparam)) break;
+      ApplyTitleBarTheme(window);
+      return 0;
+
+    case WM_ENDSESSION:
+      // The session ends and the process with it: close as the user would, so that the
+      // view controller and then the engine shut down in order.
+      if (wparam && windowHandle_) DestroyWindow(windowHandle_);
+      return 0;
+
     default:
-      return DefWindowProcW(windowHandle_, message, wparam, lparam);
+      break;
   }
+  return DefWindowProcW(windowHandle_, message, wparam, lparam);
 }
 
 }  // namespace tarnel::host

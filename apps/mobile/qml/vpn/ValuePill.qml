@@ -74,7 +74,7 @@ Rectangle {
             AppText {
                 objectName: "pillValue"
                 text: root.value
-                font.family: "monospace"
+                font.family: Theme.familiaMonoespaciada
                 font.weight: Font.Bold
                 font.letterSpacing: 0
                 lineasBase: root.valueLines

@@ -226,7 +226,7 @@ FocusScope {
                     color: Theme.scheme.onSurface
                     selectionColor: Theme.alpha(Theme.superficies.accent, 0.35)
                     selectedTextColor: Theme.scheme.onSurface
-                    font.family: "monospace"
+                    font.family: Theme.familiaMonoespaciada
                     font.weight: Font.Bold
                     font.pixelSize: 18 * Theme.escalaDeTexto
                     Layout.fillWidth: true

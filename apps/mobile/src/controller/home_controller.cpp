@@ -189,12 +189,16 @@ void MeshHomePageState::attach() {
 void MeshHomePageState::detach() {
   if (!mounted_) return;
   mounted_ = false;
+  // A preference change still waiting for its save is sent now, before the fields it reads
+  // are released, rather than dropped; the save reports nothing once the screen is gone.
+  const bool savePending = prefsSaveTimer_ && prefsSaveTimer_->isActive();
+  prefsSaveTimer_.reset();
+  if (savePending) saveSyncedPreferences();
   for (TextField* field : {controlServerController_, tlsPinController_, authKeyController_,
                            deviceNameController_, sshUserController_, emailController_,
                            otpController_, displayNameController_}) {
     field->release();
   }
-  prefsSaveTimer_.reset();
   statusTimer_.stop();
   offlineRetryTimer_.stop();
   if (deviceReload_) deviceReload_->stop();

@@ -1,5 +1,6 @@
 #include "ui/theme.h"
 
+#include <QFontDatabase>
 #include <QJSEngine>
 #include <QQmlPropertyMap>
 #include <algorithm>
@@ -79,6 +80,23 @@ int lineasSegunEscala(double escala, int base, int maximo) {
   if (escala >= 1.6) return maximo;
   if (escala >= 1.25) return base + 1;
   return base;
+}
+
+QString familiaMonoespaciada() {
+  static const char* const kPreferred[] = {
+#if defined(Q_OS_WIN)
+      "Cascadia Mono", "Consolas",
+#elif defined(Q_OS_MACOS)
+      "SF Mono", "Menlo",
+#else
+      "DejaVu Sans Mono", "Liberation Mono", "Noto Sans Mono",
+#endif
+  };
+  for (const char* family : kPreferred) {
+    const QString name = QString::fromLatin1(family);
+    if (QFontDatabase::hasFamily(name) && QFontDatabase::isFixedPitch(name)) return name;
+  }
+  return QFontDatabase::systemFont(QFontDatabase::FixedFont).family();
 }
 
 }  // namespace detail
@@ -162,6 +180,11 @@ void Theme::show(const Tema& tema) {
   for (auto it = tema.scheme.cbegin(); it != tema.scheme.cend(); ++it)
     scheme_->insert(it.key(), it.value());
   emit changed();
+}
+
+QString Theme::familiaMonoespaciada() const {
+  static const QString family = detail::familiaMonoespaciada();
+  return family;
 }
 
 }  // namespace tarnel

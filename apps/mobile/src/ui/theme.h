@@ -89,6 +89,9 @@ Tema construirTema(bool dark);
 namespace detail {
 // How many lines a text may take at text scale `escala`.
 int lineasSegunEscala(double escala, int base, int maximo);
+// The fixed-pitch face for commands and values: the platform's own where it is installed
+// (Windows and macOS do not resolve the generic "monospace"), else its fixed system font.
+QString familiaMonoespaciada();
 }  // namespace detail
 
 class Theme : public QObject {
@@ -100,6 +103,7 @@ class Theme : public QObject {
   Q_PROPERTY(tarnel::TarnelColors tono READ tono NOTIFY changed)
   Q_PROPERTY(QQmlPropertyMap* scheme READ scheme CONSTANT)
   Q_PROPERTY(double escalaDeTexto READ escalaDeTexto NOTIFY changed)
+  Q_PROPERTY(QString familiaMonoespaciada READ familiaMonoespaciada CONSTANT)
 
  public:
   static constexpr int kBlendMs = 200;
@@ -123,6 +127,7 @@ class Theme : public QObject {
   QQmlPropertyMap* scheme() const { return scheme_; }
   QColor schemeColor(const QString& role) const { return current_.scheme.value(role); }
   double escalaDeTexto() const { return textScale_; }
+  QString familiaMonoespaciada() const;
   // Lines a text may take at the text scale `escala`; QML passes `Theme.escalaDeTexto`, so
   // that bindings follow the scale.
   Q_INVOKABLE int lineasSegunEscala(double escala, int base = 1, int maximo = 3) const;

@@ -13,6 +13,7 @@
 #include <QTest>
 
 #include "accounts_fixture.h"
+#include "plugin_relay.h"
 #include "core/errors.h"
 #include "l10n/l10n.h"
 #include "secure_storage_channel.h"
@@ -109,39 +110,20 @@ void unlockKeyring() {
               {QVariant::fromValue(QDBusObjectPath(kLoginCollection)), QVariant::fromValue(password)});
 }
 
-// The plugin behind a relay that, once armed, unlocks the keyring after the plugin's next
-// answer: the user dismissed the first unlock prompt and answered the next one.
-class UnlockAfterAnswer {
- public:
-  bool armed = false;
-
-  explicit UnlockAfterAnswer(channels::BinaryMessenger& native) {
-    native.setHandler(secure_storage::kChannel, [this](Bytes message, Reply reply) {
-      plugin_.handler(std::move(message), [this, reply = std::move(reply)](std::optional<Bytes> answer) {
-        if (armed) {
-          armed = false;
-          unlockKeyring();
-        }
-        reply(std::move(answer));
-      });
-    });
-  }
-
- private:
-  using Bytes = channels::BinaryMessenger::Bytes;
-  using Reply = channels::BinaryMessenger::Reply;
-  // Where the plugin installs its handler.
-  struct PluginEnd : channels::BinaryMessenger {
-    void send(const std::string&, Bytes, Reply) override {}
-    void setHandler(const std::string&, Handler installed) override { handler = std::move(installed); }
-    Handler handler;
-  };
-  PluginEnd plugin_;
-  secure_storage::SecureStorageChannel channel_{plugin_};
-};
-
+// Once armed, the keyring is unlocked after the plugin's next answer: the user dismissed the
+// first unlock prompt and answered the next one.
 struct RelayFixture : testing::AccountsFixture {
-  UnlockAfterAnswer relay{channels.native()};
+  bool armed = false;
+  testing::PluginRelay relay{channels.native()};
+  RelayFixture() {
+    relay.onAnswer = [this](std::function<void()> pass) {
+      if (armed) {
+        armed = false;
+        unlockKeyring();
+      }
+      pass();
+    };
+  }
 };
 
 }  // namespace
@@ -183,7 +165,7 @@ class AccountKeyringTest : public QObject {
     fx.storedAccounts({QStringLiteral("ana@example.org"), QStringLiteral("bo@example.org")});
     const std::optional<QString> before = await(storedDirectly());
     lockKeyring();
-    fx.relay.armed = true;
+    fx.armed = true;
 
     await(fx.controller.initializeAccount());
 
@@ -205,7 +187,7 @@ class AccountKeyringTest : public QObject {
     await(fx.controller.requestOTP());
     fx.controller.otpController()->setText(fx.service.codeFor(cy));
     lockKeyring();
-    fx.relay.armed = true;
+    fx.armed = true;
 
     await(fx.controller.verifyOTP());
 

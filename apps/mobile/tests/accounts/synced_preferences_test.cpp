@@ -125,12 +125,39 @@ class SyncedPreferencesTest : public QObject {
     QCOMPARE(shown, QStringList{QStringLiteral("HTTP 503")});
   }
 
-  void removalOfTheScreenDropsThePendingSave() {
+  // The screen goes (the window closes, the session ends) while a change waits for its save:
+  // the save starts at once, with the values of that moment, and reports nothing afterwards.
+  void removalOfTheScreenSendsThePendingSave() {
+    Fixture fx;
+    Timings timings = fx.controller.timings();
+    timings.prefsDebounce = std::chrono::hours(1);  // only the removal can start the save
+    fx.controller.setTimings(timings);
+    fx.controller.sshUserController()->setText(QStringLiteral("root"));
+    fx.controller.setAutoConnect(true);
+    fx.controller.detach();
+    QVERIFY(QTest::qWaitFor([&] { return fx.saves() == 1; }, 30000));
+    QCOMPARE(fx.saved(), (SyncedPreferences{QStringLiteral("es"), {}, QStringLiteral("root"), true}));
+  }
+
+  void removalOfTheScreenWithNothingPendingSavesNothing() {
     Fixture fx;
     fx.controller.sshUserController()->setText(QStringLiteral("root"));
+    QVERIFY(QTest::qWaitFor([&] { return fx.saves() == 1; }, 30000));
     fx.controller.detach();
     fx.settle();
-    QCOMPARE(fx.saves(), 0);
+    QCOMPARE(fx.saves(), 1);
+  }
+
+  void failedSaveAfterTheRemovalShowsNothing() {
+    Fixture fx;
+    fx.service.addFault("{\"path\":\"/api/v1/account/preferences\",\"method\":\"PUT\",\"status\":503}");
+    int shown = 0;
+    QObject::connect(fx.controller.toast(), &ToastQueue::shown, [&] { ++shown; });
+    fx.controller.sshUserController()->setText(QStringLiteral("root"));
+    fx.controller.detach();
+    QVERIFY(QTest::qWaitFor([&] { return fx.service.requests(kSaves) == 2; }, 30000));
+    fx.settle();
+    QCOMPARE(shown, 0);
   }
 };
 

@@ -2,17 +2,52 @@
 // secure-storage plugin and the preferences in the given folder.
 //   two_instances_peer PREFERENCES_DIR SERVICE_URL check
 //   two_instances_peer PREFERENCES_DIR SERVICE_URL signin EMAIL CODE
-// It starts once a line arrives on its input, so that the test can let two go at once, and
-// prints the account gate's error after the flow (nothing on success), exiting 1 with one.
+// It says "ready", starts once a line arrives on its input (so that the test can let two go
+// at once), and prints the account gate's error after the flow (nothing on success), exiting
+// 1 with one.
+//
+// With TARNEL_MEET set, the store's answer to this instance's first call waits until another
+// instance has called its store too (at most kMeetLimit): two changes that nothing keeps apart
+// then both read before either writes.
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
 #include <QGuiApplication>
+#include <QTimer>
 #include <cstdio>
 #include <iostream>
+#include <memory>
 #include <string>
 
 #include "accounts_fixture.h"
-#include "secure_storage_channel.h"
+#include "plugin_relay.h"
 
 using namespace tarnel;
+
+namespace {
+
+constexpr int kMeetLimit = 2000;
+
+// Passes the first answer on once another instance's mark is in `directory`, or at the limit.
+void meetThenPass(const QString& directory, std::function<void()> pass) {
+  QFile(QDir(directory).filePath(QStringLiteral("meet.%1").arg(QCoreApplication::applicationPid())))
+      .open(QIODevice::WriteOnly);
+  auto deadline = std::make_shared<QDeadlineTimer>(kMeetLimit);
+  auto poll = std::make_shared<std::function<void()>>();
+  *poll = [directory, pass, deadline, poll] {
+    const auto marks = QDir(directory).entryList({QStringLiteral("meet.*")}, QDir::Files);
+    if (marks.size() >= 2 || deadline->hasExpired()) {
+      pass();
+      *poll = nullptr;  // ends the cycle
+      return;
+    }
+    QTimer::singleShot(10, *poll);
+  };
+  (*poll)();
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   QGuiApplication app(argc, argv);
@@ -23,13 +58,21 @@ int main(int argc, char** argv) {
   }
   PreferencesStore::setDirectoryForTests(args[1]);
   testing::TestMessenger channels;
-  secure_storage::SecureStorageChannel plugin(channels.native());
+  testing::PluginRelay plugin(channels.native());
+  if (qEnvironmentVariableIsSet("TARNEL_MEET")) {
+    plugin.onAnswer = [directory = args[1], first = true](std::function<void()> pass) mutable {
+      if (!std::exchange(first, false)) return pass();
+      meetThenPass(directory, std::move(pass));
+    };
+  }
   // Never deleted, as in the application: coroutines it started may still be running.
   auto& controller = *new testing::AccountsController;
   controller.setMessenger(&channels.app());
   controller.setAccountServiceUrl(args[2]);
   TestPeer::mounted(controller) = true;
 
+  std::puts("ready");
+  std::fflush(stdout);
   std::string go;
   std::getline(std::cin, go);
   if (args[3] == QLatin1String("check")) {

@@ -29,11 +29,20 @@ struct Fixture : testing::AccountsFixture {
 // One peer process, started and waiting for its go.
 class Peer {
  public:
-  Peer(const Fixture& fx, QStringList flow) {
+  Peer(const Fixture& fx, QStringList flow, bool meet = false) {
+    if (meet) {
+      QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+      environment.insert(QStringLiteral("TARNEL_MEET"), QStringLiteral("1"));
+      process_.setProcessEnvironment(environment);
+    }
     process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process_.start(QStringLiteral(PEER_PROGRAM),
                    QStringList{fx.directory.path(), fx.service.url()} + flow);
     if (!process_.waitForStarted(30000)) throw std::runtime_error("the peer did not start");
+    while (!process_.canReadLine()) {
+      if (!process_.waitForReadyRead(30000)) throw std::runtime_error("the peer is not ready");
+    }
+    process_.readLine();  // "ready"
   }
   ~Peer() {
     if (process_.state() != QProcess::NotRunning) {
@@ -41,7 +50,10 @@ class Peer {
       process_.waitForFinished(30000);
     }
   }
-  void go() { process_.write("go\n"); }
+  void go() {
+    process_.write("go\n");
+    process_.waitForBytesWritten(30000);
+  }
   // The gate's error the peer printed; "did not finish" when it did not.
   QString finish() {
     if (!process_.waitForFinished(30000)) return QStringLiteral("did not finish");
@@ -85,21 +97,20 @@ class TwoInstancesTest : public QObject {
     QCOMPARE(stored.value(ana.account.id.toStdString(), ""), ana.token.toStdString());
   }
 
-  // Two sign-ins let go together, a few times over: both sessions stay every time.
+  // Two sign-ins let go together, whose first store calls are made to meet (so that, unless
+  // something keeps them apart, both read before either writes): both sessions stay.
   void twoSignInsAtOnce() {
     Fixture fx;
-    for (int round = 0; round < 5; ++round) {
-      fx.storeSessions(QStringLiteral("{}"));
-      const QString first = QStringLiteral("first%1@example.org").arg(round);
-      const QString second = QStringLiteral("second%1@example.org").arg(round);
-      Peer a(fx, {QStringLiteral("signin"), first, fx.codeFor(first)});
-      Peer b(fx, {QStringLiteral("signin"), second, fx.codeFor(second)});
-      a.go();
-      b.go();
-      QCOMPARE(a.finish(), QString());
-      QCOMPARE(b.finish(), QString());
-      QCOMPARE(storedMap(fx).size(), std::size_t{2});
-    }
+    fx.storeSessions(QStringLiteral("{}"));  // the keyring outlives the test before
+    const QString first = QStringLiteral("first@example.org");
+    const QString second = QStringLiteral("second@example.org");
+    Peer a(fx, {QStringLiteral("signin"), first, fx.codeFor(first)}, /*meet=*/true);
+    Peer b(fx, {QStringLiteral("signin"), second, fx.codeFor(second)}, /*meet=*/true);
+    a.go();
+    b.go();
+    QCOMPARE(a.finish(), QString());
+    QCOMPARE(b.finish(), QString());
+    QCOMPARE(storedMap(fx).size(), std::size_t{2});
   }
 };
 

@@ -2,6 +2,7 @@
 // device rows show for the controller's fields, what stays usable while an action runs, the
 // line limits by text scale, and the copy actions with the keyboard and the mouse.
 #include <QClipboard>
+#include <QFontInfo>
 #include <QGuiApplication>
 #include <QtTest>
 
@@ -322,6 +323,25 @@ class VpnTabTest : public QObject {
     QTEST(test::findItem(tab.item("thisDevicePill"), "pillValue")->property("maximumLineCount").toInt(), "pillValueLines");
     QTEST(tab.inRow(0, "deviceName")->property("maximumLineCount").toInt(), "nameLines");
     QTEST(tab.item("sshCaption")->property("maximumLineCount").toInt(), "nameLines");
+  }
+
+  // Commands and values are set in a face whose letters all have one width, not in a generic
+  // name that only some platforms resolve; the text beside them stays proportional.
+  void commandsAndValuesAreFixedPitch() {
+    TestPeer::devices(*state_) = network();
+    TestPeer::meshIP(*state_) = kThisIp;
+    VpnTabWindow tab(*state_);
+    const auto fixedPitch = [](QQuickItem* item) {
+      return QFontInfo(item->property("font").value<QFont>()).fixedPitch();
+    };
+    for (QQuickItem* item : {tab.item("sshCommand"), test::findItem(tab.item("thisDevicePill"), "pillValue"),
+                             test::findItem(tab.item("sshHostPill"), "pillValue")}) {
+      QVERIFY(item);
+      QCOMPARE(item->property("font").value<QFont>().family(), Theme::instance()->familiaMonoespaciada());
+      QVERIFY2(fixedPitch(item), qPrintable(item->objectName()));
+    }
+    QVERIFY(!fixedPitch(tab.item("sshCaption")));
+    QVERIFY(!fixedPitch(test::findItem(tab.item("thisDevicePill"), "pillLabel")));
   }
 
   // The SSH host whole at every width from 400 and text scale to 1.3: an IPv4 address on one
