@@ -3,7 +3,7 @@ PRESET ?= dev
 BUILD_DIR := build/$(PRESET)
 JOBS ?= $(shell nproc)
 
-.PHONY: all setup configure build run test bench screenshots windows windows-installer package clean
+.PHONY: all setup configure build run test test-sanitize bench screenshots windows windows-installer package clean
 
 all: build
 
@@ -18,6 +18,16 @@ build: configure
 
 test: build
 	@scripts/run-tests $(BUILD_DIR)
+
+# The tree built by clang under AddressSanitizer and UndefinedBehaviorSanitizer: the whole suite
+# but the Wine and package tests, and every fuzzer for a bounded time. Leaks fail the fuzzers;
+# in the suite they are not checked yet (tests keep controllers and coroutines alive on purpose).
+test-sanitize: setup
+	@cmake --preset sanitize >/dev/null
+	@cmake --build build/sanitize -j $(JOBS)
+	@ASAN_OPTIONS=detect_leaks=0:detect_stack_use_after_return=1 \
+	 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+	 scripts/run-tests build/sanitize
 
 run: build
 	@scripts/run-local $(BUILD_DIR)

@@ -97,8 +97,11 @@ void signInAndCopySsh(testing::AccountServiceProcess& service, QQuickWindow* win
   EXPECT(email != nullptr);
   const QString address = QStringLiteral("ana@example.org");
   EXPECT(ui.type(email, address));
-  ui.click(ui.item(QStringLiteral("gateSend")));
-  const QString code = service.waitForCode(address);
+  // Once the button takes clicks; the code may take a while on a loaded machine.
+  QQuickItem* send = ui.waitShown(QStringLiteral("gateSend"));
+  EXPECT(send != nullptr);
+  ui.click(send);
+  const QString code = service.waitForCode(address, 30000);
   EXPECT(!code.isEmpty());
   QQuickItem* codeField = ui.waitShown(QStringLiteral("gateCode"));
   EXPECT(codeField != nullptr);

@@ -203,7 +203,8 @@ class TabsTest : public QObject {
     home.click(home.item("languageRow"));
     QObject* picker = home.object("languagePicker");
     std::optional<bool> openWhenSet;
-    connect(&home.state(), &MeshHomePageState::changed, this, [&] {
+    QObject watching;  // goes before openWhenSet: the home screen's removal also says changed()
+    connect(&home.state(), &MeshHomePageState::changed, &watching, [&] {
       if (!openWhenSet) openWhenSet = picker->property("opened").toBool();
     });
     home.click(home.anywhere("option1"));  // Català

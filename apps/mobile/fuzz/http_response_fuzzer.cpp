@@ -1,0 +1,34 @@
+// The transport's reading of an answer over any bytes, cut into records of any sizes: the first
+// byte seeds the record sizes. It must end in an answer or a NetworkException, and an answer
+// never carries more than the body limit.
+#include <cstdint>
+#include <cstdlib>
+
+#include "core/errors.h"
+#include "net/http_response_reader.h"
+
+using tarnel::HttpResponseReader;
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size < 1) return 0;
+  std::uint32_t state = data[0] * 2654435761u + 1;
+  const char* bytes = reinterpret_cast<const char*>(data + 1);
+  qsizetype left = static_cast<qsizetype>(size - 1);
+  HttpResponseReader reader(QStringLiteral("fuzz.example"));
+  try {
+    bool done = false;
+    while (left > 0 && !done) {
+      state = state * 1103515245u + 12345u;
+      const qsizetype piece = std::min<qsizetype>(left, 1 + (state >> 16) % 24);
+      done = reader.feed(QByteArrayView(bytes, piece));
+      bytes += piece;
+      left -= piece;
+    }
+    if (!done) reader.finish();
+  } catch (const tarnel::NetworkException&) {
+    return 0;
+  }
+  if (!reader.done()) std::abort();
+  if (reader.take().body.size() > HttpResponseReader::kBodyLimit) std::abort();
+  return 0;
+}
