@@ -255,14 +255,21 @@ TEST_F(EngineTest, FollowsTheDesktopPortalsAppearance) {
   Host host;
   ASSERT_TRUE(host.hasView());
   std::vector<Answer> answers;
-  host.send("test/app", "platform", [&](Answer a) {
-    answers.push_back(a);
-    host.send("test/app", "platform-change", [&](Answer b) {
-      answers.push_back(b);
-      host.send("test/app", "close", [](Answer) {});
+  // The portal is read without holding up the start: ask again until its answer is in, or
+  // for at most 30 s.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  std::function<void()> askUntilRead = [&] {
+    host.send("test/app", "platform", [&](Answer a) {
+      if (a != "1|1.25|en-GB" && std::chrono::steady_clock::now() < deadline) return askUntilRead();
+      answers.push_back(a);
+      host.send("test/app", "platform-change", [&](Answer b) {
+        answers.push_back(b);
+        host.send("test/app", "close", [](Answer) {});
+      });
+      portal.setColorScheme(2);  // 2: light
     });
-    portal.setColorScheme(2);  // 2: light
-  });
+  };
+  askUntilRead();
   EXPECT_EQ(host.run(), 0);
   EXPECT_EQ(answers, (std::vector<Answer>{"1|1.25|en-GB", "0|1.25|en-GB"}));
   unsetenv("TARNEL_LOCALE");

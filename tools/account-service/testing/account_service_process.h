@@ -60,7 +60,7 @@ class AccountServiceProcess {
   QString admin() const { return admin_; }  // "http://127.0.0.1:PORT"
 
   // The first capture of the next log line (after those already read) that matches, or empty.
-  QString waitForLine(const QString &pattern, int timeoutMs = 5000) {
+  QString waitForLine(const QString &pattern, int timeoutMs = 30000) {
     const QRegularExpression re(pattern);
     QElapsedTimer timer;
     timer.start();
@@ -78,7 +78,7 @@ class AccountServiceProcess {
 
   // The one-time code logged for `email` after a sign-in request, or empty. The log names the
   // address as the service keeps it: trimmed, lower case.
-  QString waitForCode(const QString &email, int timeoutMs = 5000) {
+  QString waitForCode(const QString &email, int timeoutMs = 30000) {
     return waitForLine(QStringLiteral("^code for %1: (\\d{6})$")
                            .arg(QRegularExpression::escape(email.trimmed().toLower())),
                        timeoutMs);

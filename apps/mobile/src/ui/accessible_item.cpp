@@ -95,10 +95,12 @@ class AccessibleItem final : public ShownChildren<QAccessibleQuickItem>,
     return role.isValid() ? static_cast<QAccessible::Role>(role.toInt()) : QAccessibleQuickItem::role();
   }
 
-  // A button's role and its Press handler both name Press: offer it once.
+  // A button's role and its Press handler both name Press: offer it once. A text that only
+  // becomes a button in some uses (a value pill) offers none while it is a text.
   QStringList actionNames() const override {
     QStringList names = QAccessibleQuickItem::actionNames();
     names.removeDuplicates();
+    if (role() == QAccessible::StaticText) names.removeAll(QAccessibleActionInterface::pressAction());
     return names;
   }
 

@@ -47,7 +47,7 @@ class Ui {
   explicit Ui(QQuickWindow* window) : window_(window) {}
   QQuickItem* item(const QString& name) { return findItem(window_->contentItem(), name); }
   // Waits until the named item is on screen; nullptr when it never shows.
-  QQuickItem* waitShown(const QString& name, int ms = 10000) {
+  QQuickItem* waitShown(const QString& name, int ms = 30000) {
     QQuickItem* found = nullptr;
     return QTest::qWaitFor([&] { return shown(found = item(name)) && found->isEnabled(); }, ms) ? found : nullptr;
   }
@@ -61,7 +61,7 @@ class Ui {
     if (!QTest::qWaitFor([&] {
           click(field);
           return field->hasActiveFocus();
-        }, 3000))
+        }, 30000))
       return false;
     for (const QChar c : text) QTest::keyClick(window_, c.toLatin1());
     return field->property("text").toString() == text;

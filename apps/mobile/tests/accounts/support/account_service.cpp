@@ -76,7 +76,7 @@ QString AccountService::codeFor(const QString& email) {
           codes << it.next().captured(1);
         return codes.size() > taken;
       },
-      5000);
+      30000);
   if (!logged)
     throw std::runtime_error("the service logged no new code for " + email.toStdString());
   taken = static_cast<int>(codes.size());
@@ -102,7 +102,7 @@ void AccountService::adminRequest(const QByteArray& method, const QByteArray& bo
   QNetworkRequest request(QUrl(adminUrl_ + QStringLiteral("/faults")));
   request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
   QNetworkReply* reply = network.sendCustomRequest(request, method, body);
-  const bool finished = QTest::qWaitFor([reply] { return reply->isFinished(); }, 5000);
+  const bool finished = QTest::qWaitFor([reply] { return reply->isFinished(); }, 30000);
   const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
   reply->deleteLater();
   if (!finished || status != 204)

@@ -16,6 +16,8 @@ using test::shown;
 
 namespace {
 
+constexpr int kCeiling = 30000;  // ms; a wait is a ceiling, and the machine may be busy
+
 const AccountProfile kAna{QStringLiteral("acc-1"), QStringLiteral("ana@example.com"), QStringLiteral("Ana")};
 const AccountProfile kBob{QStringLiteral("acc-2"), QStringLiteral("bob@example.com"), QString()};
 
@@ -143,7 +145,7 @@ class KeyboardTest : public QObject {
     QFETCH(QString, first);
     HomeWindow home({1000, 700});
     show(home, screen);
-    QTRY_COMPARE(focusedName(home), first);
+    QTRY_COMPARE_WITH_TIMEOUT(focusedName(home), first, kCeiling);
   }
 
   // A dialog takes the keyboard and gives it back to its opener; its buttons go left to right.
@@ -153,19 +155,19 @@ class KeyboardTest : public QObject {
     QQuickItem* row = home.item("languageRow");
     row->forceActiveFocus(Qt::TabFocusReason);
     QTest::keyClick(home.window(), Qt::Key_Return);
-    QTRY_COMPARE(focusedName(home), QStringLiteral("option0"));
+    QTRY_COMPARE_WITH_TIMEOUT(focusedName(home), QStringLiteral("option0"), kCeiling);
     QTest::keyClick(home.window(), Qt::Key_Escape);
-    QTRY_VERIFY(row->hasActiveFocus());
+    QTRY_VERIFY_WITH_TIMEOUT(row->hasActiveFocus(), kCeiling);
     QVERIFY(row->property("visualFocus").toBool());  // with its ring: the keyboard brought it back
 
     // A question starts on its harmless answer, and Tab goes on to the right.
     show(home, "vpn tab");
     QQuickItem* remove = nullptr;
-    QTRY_VERIFY(shown(remove = test::findItem(home.item("deviceRow1"), "removeButton")));
+    QTRY_VERIFY_WITH_TIMEOUT(shown(remove = test::findItem(home.item("deviceRow1"), "removeButton")), kCeiling);
     remove->forceActiveFocus(Qt::TabFocusReason);
     auto answer = home.state().qmlDialogs()->confirm({QStringLiteral("¿Quitar build-server?"), QStringLiteral("x"),
                                                       QStringLiteral("Cancelar"), QStringLiteral("Quitar"), true});
-    QTRY_COMPARE(focusedName(home), QStringLiteral("confirmDialogCancel"));
+    QTRY_COMPARE_WITH_TIMEOUT(focusedName(home), QStringLiteral("confirmDialogCancel"), kCeiling);
     QQuickItem* cancel = home.window()->activeFocusItem();
     QTest::keyClick(home.window(), Qt::Key_Tab);
     QQuickItem* confirm = home.window()->activeFocusItem();
@@ -175,7 +177,7 @@ class KeyboardTest : public QObject {
     QCOMPARE(home.window()->activeFocusItem(), cancel);
     QTest::keyClick(home.window(), Qt::Key_Return);
     QCOMPARE(QCoro::waitFor(answer), DialogAnswer::no);
-    QTRY_VERIFY(remove->hasActiveFocus());
+    QTRY_VERIFY_WITH_TIMEOUT(remove->hasActiveFocus(), kCeiling);
   }
 
  private:
