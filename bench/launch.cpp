@@ -1,10 +1,11 @@
-// tarnel-bench-launch [--shows NAME] [--then MS] PROGRAM [ARGS...]: starts PROGRAM with
-// TARNEL_FIRST_FRAME_MARKER set, measures the time from the start to the line "tarnel: first
-// frame" (with --shows: "tarnel: frame shows NAME", see TARNEL_FRAME_MARKERS) on its standard
-// error stream, ends it, and prints
-// "first_frame_ms=N peak_rss_kib=N" (peak resident memory up to then). With --then it lets the
-// program run MS milliseconds more before ending it and adds "then_cpu_ms=N", the processor
-// time it used in those milliseconds. Exit code 1 when the line did not come within 30 seconds.
+// tarnel-bench-launch [--shows NAME] [--then MS [--settle MS]] PROGRAM [ARGS...]: starts
+// PROGRAM with TARNEL_FIRST_FRAME_MARKER set, measures the time from the start to the line
+// "tarnel: first frame" (with --shows: "tarnel: frame shows NAME", see TARNEL_FRAME_MARKERS) on
+// its standard error stream, ends it, and prints "first_frame_ms=N peak_rss_kib=N" (peak
+// resident memory up to then). With --then it lets the program run MS milliseconds more before
+// ending it and adds "then_cpu_ms=N", the processor time it used in those milliseconds (with
+// --settle, counted from that many milliseconds after the line). Exit code 1 when the line did
+// not come within 30 seconds.
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
@@ -16,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -26,19 +28,17 @@ namespace {
 
 constexpr int kTimeoutMs = 30000;
 
-// User and system time of a running process so far, from /proc (in clock ticks).
+// The processor time of a running process's threads so far, to the nanosecond (the scheduler's
+// own accounting; /proc/PID/stat counts in 10 ms ticks, too coarse for an idle process).
 double cpuMs(pid_t pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string line;
-  std::getline(stat, line);
-  const std::size_t end = line.rfind(')');
-  if (end == std::string::npos) return -1;
-  // After the command's closing parenthesis: state is field 3, utime 14 and stime 15.
-  const char* p = line.c_str() + end + 2;
-  unsigned long long utime = 0, stime = 0;
-  if (std::sscanf(p, "%*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %llu %llu", &utime, &stime) != 2)
-    return -1;
-  return static_cast<double>(utime + stime) * 1000.0 / static_cast<double>(sysconf(_SC_CLK_TCK));
+  double total = 0;
+  std::error_code error;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
+    std::ifstream stat(task.path() / "schedstat");
+    unsigned long long ns = 0;
+    if (stat >> ns) total += static_cast<double>(ns) / 1e6;
+  }
+  return total;
 }
 
 }  // namespace
@@ -46,14 +46,16 @@ double cpuMs(pid_t pid) {
 int main(int argc, char** argv) {
   std::string marker = "tarnel: first frame";
   long thenMs = -1;
+  long settleMs = 0;
   int first = 1;
   for (; first + 1 < argc && std::strncmp(argv[first], "--", 2) == 0; first += 2) {
     if (std::strcmp(argv[first], "--shows") == 0) marker = std::string("tarnel: frame shows ") + argv[first + 1];
     else if (std::strcmp(argv[first], "--then") == 0) thenMs = std::atol(argv[first + 1]);
+    else if (std::strcmp(argv[first], "--settle") == 0) settleMs = std::atol(argv[first + 1]);
     else break;
   }
   if (first >= argc) {
-    std::fputs("usage: tarnel-bench-launch [--shows NAME] [--then MS] PROGRAM [ARGS...]\n", stderr);
+    std::fputs("usage: tarnel-bench-launch [--shows NAME] [--then MS [--settle MS]] PROGRAM [ARGS...]\n", stderr);
     return 2;
   }
   setenv("TARNEL_FIRST_FRAME_MARKER", "1", 1);
@@ -92,10 +94,10 @@ int main(int argc, char** argv) {
                          .count();
   }
   double thenCpuMs = -1;
-  if (firstFrameMs >= 0 && thenMs >= 0) {
-    // Its output goes on being read, so that it never blocks on a full pipe.
-    const double before = cpuMs(child);
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(thenMs);
+  // Lets it run for `ms` more milliseconds, reading its output so that it never blocks on a
+  // full pipe.
+  const auto runFor = [&](long ms) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
     for (auto now = std::chrono::steady_clock::now(); now < until; now = std::chrono::steady_clock::now()) {
       pollfd fd{pipeFds[0], POLLIN, 0};
       const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - now).count();
@@ -104,6 +106,11 @@ int main(int argc, char** argv) {
         if (read(pipeFds[0], buffer, sizeof buffer) <= 0) std::this_thread::sleep_until(until);
       }
     }
+  };
+  if (firstFrameMs >= 0 && thenMs >= 0) {
+    runFor(settleMs);
+    const double before = cpuMs(child);
+    runFor(thenMs);
     thenCpuMs = cpuMs(child) - before;
   }
   kill(child, SIGTERM);

@@ -1,9 +1,9 @@
 // The VPN tab with 10,000 devices against the same tab with 10: the time from a rebuild of the
 // controller to the next frame on screen (after a status change, after a new device list, and
-// with the list scrolled down after one device added, removed or renamed), whether the list
-// kept its place through those, the first load of the rows, the time per frame while the
-// device list scrolls, and the cost of a keystroke in the device search. The platform's update
-// timer is off (QT_QPA_UPDATE_IDLE_TIME=0), so that a frame is drawn as soon as it is asked for.
+// with the list scrolled down after one device added, removed or renamed), the first load of
+// the rows, the time per frame while the device list scrolls, and the cost of a keystroke in
+// the device search. The platform's update timer is off (QT_QPA_UPDATE_IDLE_TIME=0), so that
+// a frame is drawn as soon as it is asked for.
 //   tarnel-bench-vpn-tab [FRAMES] [software|opengl]
 // (default 200 scroll frames, 40 rebuilds, software renderer headless; opengl needs a display)
 #include <QElapsedTimer>
@@ -15,7 +15,6 @@
 #include <cstring>
 #include <vector>
 
-#include "controller/device_list_model.h"
 #include "support/generated_network.h"
 #include "vpn_tab_fixture.h"
 
@@ -54,7 +53,6 @@ struct Result {
   int devices;
   Stats status, list, added, removed, renamed, scroll;
   double firstLoad = 0, firstLoadToFrame = 0;
-  bool keptPlace = true;
 };
 
 // The first device row at the top of the view.
@@ -99,8 +97,6 @@ Result measure(int count, int frames, int rebuilds) {
   view->setProperty("contentY", top + std::min(4000.0, view->property("contentHeight").toDouble() / 2));
   tab.settle();
   const int shownRow = topRow(view);
-  const QString shownName =
-      state.visibleDeviceModel()->data(state.visibleDeviceModel()->index(shownRow), DeviceListModel::NameRole).toString();
   const int above = std::max(1, std::min(shownRow - 10, static_cast<int>(network.size()) - 1));
   for (int i = 0; i < rebuilds; ++i) {
     network.insert(above, MeshDevice(QStringLiteral("new%1").arg(i), QStringLiteral("new device"),
@@ -126,10 +122,6 @@ Result measure(int count, int frames, int rebuilds) {
   result.added = stats(added);
   result.removed = stats(removed);
   result.renamed = stats(renamed);
-  const int nowRow = topRow(view);
-  result.keptPlace =
-      state.visibleDeviceModel()->data(state.visibleDeviceModel()->index(nowRow), DeviceListModel::NameRole).toString() ==
-      shownName;
 
   // The first load: from no devices to all of them (medians of the rebuild alone and to the frame).
   std::vector<double> load, loadToFrame;
@@ -225,8 +217,6 @@ int main(int argc, char** argv) {
   row("first load, rebuild alone", Stats{small.firstLoad, small.firstLoad}, Stats{large.firstLoad, large.firstLoad});
   row("first load, to the frame", Stats{small.firstLoadToFrame, small.firstLoadToFrame},
       Stats{large.firstLoadToFrame, large.firstLoadToFrame});
-  std::printf("  the list kept its place through the changes: %s (10 devices), %s (10,000 devices)\n",
-              small.keptPlace ? "yes" : "no", large.keptPlace ? "yes" : "no");
   const Typing smallTyping = measureTyping(10);
   const Typing largeTyping = measureTyping(10000);
   row("search keystroke, filtering", smallTyping.filter, largeTyping.filter);

@@ -1,7 +1,6 @@
 #include "controller/device_list_model.h"
 
 #include <QHash>
-#include <QSet>
 #include <algorithm>
 
 #include "controller/home_controller.h"
@@ -112,18 +111,49 @@ void DeviceListModel::setRows(QList<MeshDevice> rows, bool flagsChanged) {
 }
 
 void DeviceListModel::reorder(const QList<MeshDevice>& rows) {
+  if (rows_.isEmpty()) {  // the first load: one insertion of every row
+    beginInsertRows({}, 0, static_cast<int>(rows.size() - 1));
+    rows_ = rows;
+    endInsertRows();
+    return;
+  }
   const QList<RowKey> wanted = rowKeys(rows);
   QList<RowKey> keys = rowKeys(rows_);
 
-  // Removed devices, from the end, one run of adjacent rows at a time.
-  const QSet<RowKey> kept = keys.isEmpty() ? QSet<RowKey>() : QSet<RowKey>(wanted.begin(), wanted.end());
+  // The rows that stay where they are: the longest run of present rows already in the new
+  // order. Every other row goes (removed) and comes back in its place (inserted), so that a
+  // device that moves costs two row changes, never a shift of every row in between.
+  QHash<RowKey, qsizetype> position;
+  position.reserve(wanted.size());
+  for (qsizetype i = 0; i < wanted.size(); ++i) position.insert(wanted[i], i);
+  QList<qsizetype> target(keys.size());  // each row's place in `rows`, -1 when it goes
+  for (qsizetype row = 0; row < keys.size(); ++row) target[row] = position.value(keys[row], -1);
+  QList<bool> stays(keys.size(), false);
+  {
+    QList<qsizetype> tails;  // tails[k]: the row ending the best run of length k + 1
+    QList<qsizetype> previous(keys.size(), -1);
+    for (qsizetype row = 0; row < keys.size(); ++row) {
+      if (target[row] < 0) continue;
+      const auto slot = std::lower_bound(tails.begin(), tails.end(), target[row],
+                                         [&](qsizetype tail, qsizetype at) { return target[tail] < at; });
+      if (slot != tails.begin()) previous[row] = *(slot - 1);
+      if (slot == tails.end()) {
+        tails.append(row);
+      } else {
+        *slot = row;
+      }
+    }
+    for (qsizetype row = tails.isEmpty() ? -1 : tails.back(); row >= 0; row = previous[row]) stays[row] = true;
+  }
+
+  // Rows that do not stay, from the end, one run of adjacent rows at a time.
   for (qsizetype last = keys.size() - 1; last >= 0;) {
-    if (kept.contains(keys[last])) {
+    if (stays[last]) {
       --last;
       continue;
     }
     qsizetype first = last;
-    while (first > 0 && !kept.contains(keys[first - 1])) --first;
+    while (first > 0 && !stays[first - 1]) --first;
     beginRemoveRows({}, static_cast<int>(first), static_cast<int>(last));
     rows_.remove(first, last - first + 1);
     keys.remove(first, last - first + 1);
@@ -131,29 +161,23 @@ void DeviceListModel::reorder(const QList<MeshDevice>& rows) {
     last = first - 1;
   }
 
-  // Then, front to back, each position gets its device: moved up from further down, or new.
-  const QSet<RowKey> present(keys.begin(), keys.end());
+  // The rest, front to back, one run of adjacent new rows at a time.
   for (qsizetype i = 0; i < wanted.size();) {
     if (i < keys.size() && keys[i] == wanted[i]) {
       ++i;
-    } else if (present.contains(wanted[i])) {
-      const qsizetype from = keys.indexOf(wanted[i], i + 1);
-      beginMoveRows({}, static_cast<int>(from), static_cast<int>(from), {}, static_cast<int>(i));
-      rows_.move(from, i);
-      keys.move(from, i);
-      endMoveRows();
-      ++i;
-    } else {
-      qsizetype end = i + 1;
-      while (end < wanted.size() && !present.contains(wanted[end])) ++end;
-      beginInsertRows({}, static_cast<int>(i), static_cast<int>(end - 1));
-      rows_.insert(i, end - i, rows[i]);  // placeholders, replaced just below
-      for (qsizetype k = i; k < end; ++k) rows_[k] = rows[k];
-      keys.insert(i, end - i, RowKey{});
-      for (qsizetype k = i; k < end; ++k) keys[k] = wanted[k];
-      endInsertRows();
-      i = end;
+      continue;
     }
+    qsizetype end = i + 1;
+    while (end < wanted.size() && (i >= keys.size() || keys[i] != wanted[end])) ++end;
+    beginInsertRows({}, static_cast<int>(i), static_cast<int>(end - 1));
+    rows_.insert(i, end - i, rows[i]);  // placeholders, replaced just below
+    keys.insert(i, end - i, RowKey{});
+    for (qsizetype k = i; k < end; ++k) {
+      rows_[k] = rows[k];
+      keys[k] = wanted[k];
+    }
+    endInsertRows();
+    i = end;
   }
 }
 

@@ -52,8 +52,8 @@ class DeviceListModel : public QAbstractListModel {
 
   // Re-reads visibleDevices() (run on every rebuild of the controller).
   void update();
-  // Makes the rows `rows`, reporting each inserted, removed, moved and changed row. A row is
-  // the same device when its id is (the n-th of an id with the n-th, for ids seen twice).
+  // Makes the rows `rows`, reporting each inserted, removed and changed row. A row is the same
+  // device when its id is (the n-th of an id with the n-th, for ids seen twice).
   void setRows(QList<MeshDevice> rows, bool flagsChanged = false);
 
  signals:
@@ -61,7 +61,7 @@ class DeviceListModel : public QAbstractListModel {
 
  private:
   const MeshDevice* at(int row) const;
-  // Removes, moves and inserts rows until the ids are in the order of `rows`.
+  // Removes and inserts rows until the ids are those of `rows`, in its order.
   void reorder(const QList<MeshDevice>& rows);
 
   MeshHomePageState* controller_;

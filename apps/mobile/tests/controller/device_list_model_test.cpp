@@ -1,5 +1,5 @@
-// The device list model reports each change of the rows as inserted, removed, moved or changed
-// rows, never as a reset: a list that mirrors the model from its signals alone ends up equal
+// The device list model reports each change of the rows as inserted, removed or changed rows,
+// never as a reset or as a shift of the rows in between: a list that mirrors the model from its signals alone ends up equal
 // to the rows set.
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
@@ -82,11 +82,15 @@ class DeviceListModelTest : public QObject {
     QTest::newRow("one removed") << "a b c d" << "a c d" << QList<int>{0, 1, 0, 0};
     QTest::newRow("adjacent ones removed") << "a b c d e" << "a e" << QList<int>{0, 1, 0, 0};
     QTest::newRow("one renamed") << "a b c" << "a b=bee c" << QList<int>{0, 0, 0, 1};
-    QTest::newRow("one moved to the top") << "a b c d" << "d a b c" << QList<int>{0, 0, 1, 0};
+    // A device that moves goes and comes back; the others stay put.
+    QTest::newRow("one moved to the top") << "a b c d" << "d a b c" << QList<int>{1, 1, 0, 0};
     QTest::newRow("all removed") << "a b c" << "" << QList<int>{0, 1, 0, 0};
     QTest::newRow("replaced, renamed and moved")
-        << "a b c d e" << "e=E x a c=C y" << QList<int>{2, 2, 1, 2};
-    QTest::newRow("the same id twice") << "- a -" << "- - a" << QList<int>{0, 0, 1, 0};
+        << "a b c d e" << "e=E x a c=C y" << QList<int>{2, 2, 0, 1};
+    QTest::newRow("the same id twice") << "- a -" << "- - a" << QList<int>{1, 1, 0, 0};
+    // The SSH target changes: the new one comes first, the old one goes back to its place.
+    QTest::newRow("a new first row, the old one back in place")
+        << "t a b c d e f" << "n a b c t d e f" << QList<int>{2, 1, 0, 0};
   }
 
   void changesAreReportedRowByRow() {
