@@ -17,9 +17,9 @@ MeshDevice device(const QString& id, const QString& name) {
 }
 
 // "a b c" → devices a, b, c named after their ids; "b=x" is device b named x.
-QList<MeshDevice> rows(const QString& spec) {
+QList<MeshDevice> rows(const QString& words) {
   QList<MeshDevice> out;
-  for (const QString& word : spec.split(u' ', Qt::SkipEmptyParts)) {
+  for (const QString& word : words.split(u' ', Qt::SkipEmptyParts)) {
     const QStringList parts = word.split(u'=');
     out << device(parts[0], parts.value(1, parts[0]));
   }
