@@ -49,8 +49,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   check(client.verifyOTP(QStringLiteral("ana@example.org"), QStringLiteral("123456"), QString()));
   check(client.createEnrollmentKey(token));
   check(client.logout(token));
-  check([](QCoro::Task<std::vector<Json>> nodes) -> QCoro::Task<> {
-    for (const Json& node : co_await std::move(nodes)) MeshDevice::fromJson(node).subtitle();
+  check([](QCoro::Task<QList<MeshDevice>> nodes) -> QCoro::Task<> {
+    for (const MeshDevice& node : co_await std::move(nodes)) node.subtitle();
   }(client.nodes(token)));
   return 0;
 }

@@ -3,8 +3,6 @@
 #include <QSet>
 #include <array>
 
-#include "l10n/l10n.h"
-
 namespace tarnel::device_views {
 
 namespace {
@@ -124,6 +122,31 @@ QString effectiveSSHUser(const QString& userFieldText) {
 
 QString sshCommand(const MeshDevice& device, const QString& user) {
   return QStringLiteral("ssh ") + user + u'@' + sshHost(device);
+}
+
+void Cache::keep(const QList<MeshDevice>& devices, const QString& meshIP) {
+  if (devices.isSharedWith(devices_) && meshIP == meshIP_ && L::lang() == lang_) return;
+  devices_ = devices;
+  meshIP_ = meshIP;
+  lang_ = L::lang();
+  target_.reset();
+  visible_.reset();
+}
+
+const MeshDevice& Cache::sshTargetDevice(const QList<MeshDevice>& devices, const QString& meshIP) {
+  keep(devices, meshIP);
+  if (!target_) target_ = device_views::sshTargetDevice(devices_, meshIP_);
+  return *target_;
+}
+
+const QList<MeshDevice>& Cache::visibleDevices(const QList<MeshDevice>& devices, const QString& meshIP,
+                                               bool tunnelReady) {
+  const MeshDevice& target = sshTargetDevice(devices, meshIP);
+  if (!visible_ || visibleTunnelReady_ != tunnelReady) {
+    visible_ = device_views::visibleDevices(devices_, meshIP_, tunnelReady, target);
+    visibleTunnelReady_ = tunnelReady;
+  }
+  return *visible_;
 }
 
 }  // namespace tarnel::device_views
