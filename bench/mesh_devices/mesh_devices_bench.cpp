@@ -1,9 +1,10 @@
 // From the bytes of a node list answer to what the VPN tab shows: the account client's `nodes`
-// over a stand-in transport that hands back the body at once (the UTF-8 check, the reading of
-// every node object into its record), then the SSH target and the visible list. 10,000 and
+// over a stand-in transport that hands back the body at once (the UTF-8 check), the reading of
+// every node object into its record, then the SSH target and the visible list. 10,000 and
 // 100,000 nodes (about 1.7 and 17 MB), medians of 15 runs each, the time per node and the
-// ratio of the two per-node times (1.0 is linear). A second case reads the same answer again
-// with the reader that read it before, as the device list's reload does when nothing changed.
+// ratio of the two per-node times (1.0 is linear): read by the reader that read the list before
+// (a reload) and by a new one (the first load). A last case reads the same answer again, as a
+// reload does when nothing changed.
 // Target: at most 12 ms for 10,000 nodes, linear within 1.3 × per node to 100,000.
 #include <benchmark/benchmark.h>
 
@@ -93,11 +94,25 @@ void perNode(benchmark::State& state) {
       benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
+// A list read by the reader that read the one before, as every reload after the first is: the
+// answers alternate between two lists that differ in one device.
 void BM_NodesFromBytes(benchmark::State& state) {
-  const QByteArray body = nodesAnswer(static_cast<int>(state.range(0)));
-  const AccountApiClient client = clientAnswering(body);
+  const int count = static_cast<int>(state.range(0));
+  const QByteArray body = nodesAnswer(count);
+  QByteArray changed = body;
+  changed.replace("\"node-0\"", "\"node-X\"");
+  const AccountApiClient clients[] = {clientAnswering(body), clientAnswering(changed)};
+  NodeListReader reader;
+  int turn = 0;
+  for (auto _ : state) deriveViews(readNodes(clients[turn++ % 2], reader), state);
+  perNode(state);
+}
+
+// The same by a new reader each time, as the first load after start-up.
+void BM_NodesFromBytesFirstRead(benchmark::State& state) {
+  const AccountApiClient client = clientAnswering(nodesAnswer(static_cast<int>(state.range(0))));
   for (auto _ : state) {
-    NodeListReader reader;  // a new one: nothing read before
+    NodeListReader reader;
     deriveViews(readNodes(client, reader), state);
   }
   perNode(state);
@@ -115,6 +130,7 @@ void BM_SameAnswerAgain(benchmark::State& state) {
 }
 
 BENCHMARK(BM_NodesFromBytes)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond)->Repetitions(15);
+BENCHMARK(BM_NodesFromBytesFirstRead)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond)->Repetitions(15);
 BENCHMARK(BM_SameAnswerAgain)->Arg(10'000)->Unit(benchmark::kMillisecond)->Repetitions(15);
 
 // The console's report, and the per-node ratio of the largest to the smallest list read from
@@ -126,21 +142,24 @@ class RatioReporter : public benchmark::ConsoleReporter {
     for (const Run& run : runs) {
       if (run.run_type != Run::RT_Aggregate || run.aggregate_name != "median") continue;
       const std::string name = run.benchmark_name();
-      if (name.rfind("BM_NodesFromBytes/", 0) != 0) continue;
-      const int nodes = std::stoi(name.substr(name.find('/') + 1));
-      perNodeMs_[nodes] = run.GetAdjustedRealTime() / nodes;
+      const std::size_t slash = name.find('/');
+      if (name.rfind("BM_NodesFromBytes", 0) != 0 || slash == std::string::npos) continue;
+      const int nodes = std::stoi(name.substr(slash + 1));
+      perNodeMs_[name.substr(0, slash)][nodes] = run.GetAdjustedRealTime() / nodes;
     }
   }
   void Finalize() override {
     ConsoleReporter::Finalize();
-    if (perNodeMs_.size() < 2) return;
-    const auto& [fewest, small] = *perNodeMs_.begin();
-    const auto& [most, large] = *perNodeMs_.rbegin();
-    std::printf("per-node ratio %d / %d nodes (medians): %.2f\n", most, fewest, large / small);
+    for (const auto& [name, perNode] : perNodeMs_) {
+      if (perNode.size() < 2) continue;
+      const auto& [fewest, small] = *perNode.begin();
+      const auto& [most, large] = *perNode.rbegin();
+      std::printf("%s: per-node ratio %d / %d nodes (medians): %.2f\n", name.c_str(), most, fewest, large / small);
+    }
   }
 
  private:
-  std::map<int, double> perNodeMs_;
+  std::map<std::string, std::map<int, double>> perNodeMs_;
 };
 
 }  // namespace

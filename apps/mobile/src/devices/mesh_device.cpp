@@ -13,7 +13,6 @@ namespace {
 using Json = nlohmann::ordered_json;
 
 const QString kMissing = QStringLiteral("-");
-const QString kMeshSuffix = QStringLiteral("mesh.internal");
 const QString kDottedMeshSuffix = QStringLiteral(".mesh.internal");
 
 constexpr std::chrono::microseconds kRecentWindow = std::chrono::seconds(120);
@@ -223,10 +222,18 @@ class DnsLabelWriter {
   bool hyphen_ = false;
 };
 
+// Node objects hold a handful of short keys: a scan that compares in place is several times
+// faster than a look-up with a temporary key or a call to compare each.
+bool sameKey(std::string_view name, std::string_view key) {
+  if (name.size() != key.size()) return false;
+  for (std::size_t i = 0; i < key.size(); ++i) {
+    if (name[i] != key[i]) return false;
+  }
+  return true;
+}
+
 // A node object as the rules below read it, over either reader's values: the value under a
 // key (the last of equal keys, as the text reader keeps them) and what it holds.
-// Node objects hold a handful of short keys: a scan that compares in place is several times
-// faster than a look-up with a temporary key.
 class TextReaderNode {
  public:
   using Value = const Json*;
@@ -236,7 +243,7 @@ class TextReaderNode {
   std::optional<Value> find(std::string_view key) const {
     if (!object_.is_object()) return std::nullopt;
     for (const auto& [name, value] : object_.get_ref<const Json::object_t&>()) {
-      if (name.size() == key.size() && std::equal(key.begin(), key.end(), name.begin())) return &value;
+      if (sameKey(name, key)) return &value;
     }
     return std::nullopt;
   }
@@ -283,7 +290,7 @@ class FastReaderNode {
 
   std::optional<Value> find(std::string_view key) const {
     for (auto field = fields_.rbegin(); field != fields_.rend(); ++field) {
-      if (field->first == key) return field->second;
+      if (sameKey(field->first, key)) return field->second;
     }
     return std::nullopt;
   }
@@ -566,9 +573,10 @@ QString normalizeDNSHost(const QString& text) {
 
 QString meshDNSName(const QString& text) {
   if (text == kMissing) return kMissing;
-  const QString host = normalizeDNSHost(text);
+  QString host = normalizeDNSHost(text);
   if (host.isEmpty()) return kMissing;
-  return host.endsWith(kDottedMeshSuffix) ? host : host + u'.' + kMeshSuffix;
+  if (!host.endsWith(kDottedMeshSuffix)) host.append(kDottedMeshSuffix);  // in the room reserved
+  return host;
 }
 
 QString normalizeDNSName(const QString& text) {
@@ -576,8 +584,9 @@ QString normalizeDNSName(const QString& text) {
   if (t.isEmpty() || t == kMissing) return kMissing;
   if (t.endsWith(u'.')) t.chop(1);
   if (t.endsWith(kDottedMeshSuffix)) {
-    const QString host = normalizeDNSHost(t.chopped(kDottedMeshSuffix.size()));
-    return host.isEmpty() ? kMissing : host + u'.' + kMeshSuffix;
+    t.chop(kDottedMeshSuffix.size());
+    QString host = normalizeDNSHost(t);
+    return host.isEmpty() ? kMissing : host.append(kDottedMeshSuffix);
   }
   return meshDNSName(t);
 }

@@ -41,18 +41,6 @@ std::optional<QList<MeshDevice>> fastReaderDevices(const simdjson::dom::element&
   return devices;
 }
 
-QList<MeshDevice> readDevices(const QByteArray& body, Instant now) {
-  const std::optional<std::string_view> text = nonBlankText(body);
-  if (!text) return {};
-  requireJsonDepth(*text);
-  simdjson::dom::parser parser;
-  simdjson::dom::element root;
-  if (parser.parse(text->data(), text->size()).get(root) == simdjson::SUCCESS) {
-    if (std::optional<QList<MeshDevice>> devices = fastReaderDevices(root, now)) return std::move(*devices);
-  }
-  return detail::textReaderNodes(*text, now);
-}
-
 }  // namespace
 
 namespace detail {
@@ -69,6 +57,26 @@ QList<MeshDevice> textReaderNodes(std::string_view text, Instant now) {
 }
 
 }  // namespace detail
+
+NodeListReader::NodeListReader() : parser_(std::make_unique<simdjson::dom::parser>()) {}
+
+NodeListReader::~NodeListReader() = default;
+
+QList<MeshDevice> NodeListReader::readDevices(const QByteArray& body, Instant now) {
+  const std::optional<std::string_view> text = nonBlankText(body);
+  if (!text) return {};
+  // The fast reader is made to refuse text deeper than readJson takes, as it reads and before
+  // any value of that depth exists; such text goes to readJson, which says where. (Its buffers
+  // grow with the answers and keep that depth.)
+  simdjson::dom::element root;
+  const bool parsed =
+      (parser_->capacity() > 0 || parser_->allocate(text->size(), kMaxJsonDepth) == simdjson::SUCCESS) &&
+      parser_->parse(text->data(), text->size()).get(root) == simdjson::SUCCESS;
+  if (parsed) {
+    if (std::optional<QList<MeshDevice>> devices = fastReaderDevices(root, now)) return std::move(*devices);
+  }
+  return detail::textReaderNodes(*text, now);
+}
 
 QList<MeshDevice> NodeListReader::read(const QByteArray& body, Instant now) {
   if (body == lastBody_) {

@@ -3,8 +3,13 @@
 
 #include <QByteArray>
 #include <QList>
+#include <memory>
 
 #include "devices/mesh_device.h"
+
+namespace simdjson::dom {
+class parser;
+}  // namespace simdjson::dom
 
 namespace tarnel {
 
@@ -15,10 +20,17 @@ namespace tarnel {
 // its records come back with `online` brought up to date.
 class NodeListReader {
  public:
+  NodeListReader();
+  ~NodeListReader();
+
   // `body` is the answer's, UTF-8 (isUtf8; AccountApiClient::nodes).
   QList<MeshDevice> read(const QByteArray& body, Instant now = currentInstant());
 
  private:
+  QList<MeshDevice> readDevices(const QByteArray& body, Instant now);
+
+  // Kept with its buffers, sized for the largest answer read so far.
+  std::unique_ptr<simdjson::dom::parser> parser_;
   QByteArray lastBody_;
   QList<MeshDevice> lastDevices_;
 };

@@ -50,16 +50,12 @@ QString describe(const nlohmann::json::exception& error) {
 
 }  // namespace
 
-void requireJsonDepth(std::string_view text) {
+Json readJson(std::string_view text) {
   if (const auto at = tooDeepAt(text)) {
     throw FormatException(QStringLiteral("parse error at byte %1: nested deeper than %2 levels")
                               .arg(*at + 1)
                               .arg(kMaxJsonDepth));
   }
-}
-
-Json readJson(std::string_view text) {
-  requireJsonDepth(text);
   try {
     return Json::parse(text);
   } catch (const nlohmann::json::exception& error) {

@@ -21,9 +21,6 @@ Json readJson(std::string_view text);
 // The same, with nothing for text that readJson refuses.
 std::optional<Json> tryReadJson(std::string_view text);
 
-// Fails as readJson does when `text` opens more than kMaxJsonDepth levels.
-void requireJsonDepth(std::string_view text);
-
 // Whether `bytes` are UTF-8 as Qt's strict decoder takes it (no overlong forms, surrogates or
 // code points past U+10FFFF).
 bool isUtf8(std::string_view bytes);
