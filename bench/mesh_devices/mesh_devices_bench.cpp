@@ -134,7 +134,8 @@ BENCHMARK(BM_NodesFromBytesFirstRead)->Arg(10'000)->Arg(100'000)->Unit(benchmark
 BENCHMARK(BM_SameAnswerAgain)->Arg(10'000)->Unit(benchmark::kMillisecond)->Repetitions(15);
 
 // The console's report, and the per-node ratio of the largest to the smallest list read from
-// bytes, from the medians.
+// bytes, from the medians of processor time (on a shared machine the wall time also holds
+// the time spent waiting for a processor).
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
@@ -145,7 +146,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
       const std::size_t slash = name.find('/');
       if (name.rfind("BM_NodesFromBytes", 0) != 0 || slash == std::string::npos) continue;
       const int nodes = std::stoi(name.substr(slash + 1));
-      perNodeMs_[name.substr(0, slash)][nodes] = run.GetAdjustedRealTime() / nodes;
+      perNodeMs_[name.substr(0, slash)][nodes] = run.GetAdjustedCPUTime() / nodes;
     }
   }
   void Finalize() override {
