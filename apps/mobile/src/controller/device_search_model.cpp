@@ -61,9 +61,18 @@ void DeviceSearchModel::show(const QList<int>& rows) {
     return n;
   };
   if (runs(stays) + runs(present) > kMaxRowRuns) {
-    beginResetModel();
-    shown_ = rows;
-    endResetModel();
+    // Every row out, the new ones in: two changes, and the view reuses its rows for them
+    // (a reset would make them anew).
+    if (!shown_.isEmpty()) {
+      beginRemoveRows({}, 0, count() - 1);
+      shown_.clear();
+      endRemoveRows();
+    }
+    if (!rows.isEmpty()) {
+      beginInsertRows({}, 0, static_cast<int>(rows.size() - 1));
+      shown_ = rows;
+      endInsertRows();
+    }
     return;
   }
   // Rows that go, from the end; then rows that come, front to back, each run as one change.
@@ -104,16 +113,21 @@ QList<int> DeviceSearchModel::matchingRows() {
 }
 
 bool DeviceSearchModel::accepts(int sourceRow) {
-  if (search_.isEmpty()) return true;
-  const QList<MeshDevice>& rows = source_->rows();
+  return search_.isEmpty() || search_.matches(haystacks()[sourceRow]);
+}
+
+const QList<QString>& DeviceSearchModel::haystacks() {
   if (!haystacksCurrent_) {
+    const QList<MeshDevice>& rows = source_->rows();
     haystacks_.clear();
     haystacks_.reserve(rows.size());
     for (const MeshDevice& device : rows) haystacks_.append(DeviceSearch::haystack(device));
     haystacksCurrent_ = true;
   }
-  return search_.matches(haystacks_[sourceRow]);
+  return haystacks_;
 }
+
+void DeviceSearchModel::prepare() { haystacks(); }
 
 qsizetype DeviceSearchModel::lowerBound(int sourceRow) const {
   return std::lower_bound(shown_.begin(), shown_.end(), sourceRow) - shown_.begin();

@@ -47,6 +47,9 @@ class DeviceSearchModel : public QAbstractListModel {
   QVariant data(const QModelIndex& index, int role) const override;
   QHash<int, QByteArray> roleNames() const override;
 
+  // Makes what the rows are searched by ahead of the first keystroke (the field has the focus).
+  Q_INVOKABLE void prepare();
+
   // The row actions of the list, by shown row.
   Q_INVOKABLE void copyIp(int row);
   Q_INVOKABLE void copySsh(int row);
@@ -68,6 +71,7 @@ class DeviceSearchModel : public QAbstractListModel {
   void show(const QList<int>& rows);
   QList<int> matchingRows();
   bool accepts(int sourceRow);
+  const QList<QString>& haystacks();
   // The place in shown_ of the first shown row at or after `sourceRow`.
   qsizetype lowerBound(int sourceRow) const;
   int sourceRow(int row) const;

@@ -133,25 +133,27 @@ class DeviceSearchModelTest : public QObject {
     QCOMPARE(shownNames(search()), QStringList{"new build-server device-12"});
   }
 
-  // A keystroke that changes the rows in thousands of places is one reset and one count change;
-  // one that changes a few runs of rows reports just those, so the list keeps its place.
+  // A keystroke that changes the rows in thousands of places is one removal of every row, one
+  // insertion and one count change; one that changes a few runs of rows reports just those, so
+  // the rows that stay keep their place.
   void aKeystrokeIsOneUpdateOfTheView() {
-    QSignalSpy resets(search(), &QAbstractItemModel::modelReset);
     QSignalSpy removals(search(), &QAbstractItemModel::rowsRemoved);
+    QSignalSpy insertions(search(), &QAbstractItemModel::rowsInserted);
     QSignalSpy counts(search(), &DeviceSearchModel::countChanged);
     search()->setQuery(QStringLiteral("android"));
     QCOMPARE(search()->count(), 2000);
-    QCOMPARE(resets.size(), 1);
-    QCOMPARE(removals.size(), 0);
+    QCOMPARE(removals.size(), 1);
+    QCOMPARE(insertions.size(), 1);
     QCOMPARE(counts.size(), 1);
 
     search()->setQuery(QStringLiteral("device-999"));
-    resets.clear();
+    removals.clear();
+    insertions.clear();
     counts.clear();
     search()->setQuery(QStringLiteral("device-9990"));
     QCOMPARE(shownNames(search()), QStringList{"device-9990"});
-    QCOMPARE(resets.size(), 0);
     QVERIFY(!removals.isEmpty());
+    QCOMPARE(insertions.size(), 0);  // the row that stays was never taken out
     QCOMPARE(counts.size(), 1);
   }
 
