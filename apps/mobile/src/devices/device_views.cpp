@@ -20,6 +20,12 @@ bool otherMeshHost(const MeshDevice& device, QStringView ownHost) {
   return !host.isNull() && detail::isMeshAddress(host) && host != ownHost;
 }
 
+// sshHost(device) as a view into the record's address.
+QStringView shownHost(const MeshDevice& device) {
+  const QStringView host = detail::hostView(device.ip());
+  return host.isNull() ? QStringView(kMissing) : host;
+}
+
 bool phoneName(const MeshDevice& device) {
   return detail::lowerCaseContains(device.name(), QLatin1StringView("iphone"));
 }
@@ -76,13 +82,15 @@ QList<MeshDevice> visibleDevices(const QList<MeshDevice>& devices, const QString
   }
   if (sshEnabledFor(target, meshIP)) result.append(target);
 
-  QSet<QString> seen;
+  // The hosts as views into the records' own texts, which outlive the set: no text is copied
+  // or shared for it, which with many devices is most of the cost.
+  QSet<QStringView> seen;
   seen.reserve(devices.size() + 2);
-  for (const MeshDevice& entry : result) seen.insert(sshHost(entry));
+  for (const MeshDevice& entry : result) seen.insert(shownHost(entry));
   for (const MeshDevice& device : devices) {
-    QString host = MeshDevice::normalizeMeshHost(device.ip());
+    const QStringView host = shownHost(device);
     if (host == kMissing || seen.contains(host)) continue;
-    seen.insert(std::move(host));
+    seen.insert(host);
     result.append(device);
   }
   return result;
