@@ -2,13 +2,28 @@
 
 #include <QFocusEvent>
 #include <QtQuick/private/qquickclipnode_p.h>
-#include <QtQuick/private/qquicktextinput_p_p.h>
 
 namespace tarnel {
 
 FieldInput::FieldInput(QQuickItem* parent) : QQuickTextInput(parent) {
-  static_cast<QQuickTextInputPrivate*>(QQuickItemPrivate::get(this))->setImplicitResizeEnabled(false);
   setActiveFocusOnTab(true);
+  // The text input sizes itself to its text on every change; a size the field was given wins.
+  connect(this, &QQuickItem::implicitWidthChanged, this, [this] {
+    if (width_ && implicitWidth() != *width_) setImplicitWidth(*width_);
+  });
+  connect(this, &QQuickItem::implicitHeightChanged, this, [this] {
+    if (height_ && implicitHeight() != *height_) setImplicitHeight(*height_);
+  });
+}
+
+void FieldInput::setFieldWidth(qreal width) {
+  width_ = width;
+  setImplicitWidth(width);
+}
+
+void FieldInput::setFieldHeight(qreal height) {
+  height_ = height;
+  setImplicitHeight(height);
 }
 
 void FieldInput::focusInEvent(QFocusEvent* event) {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <QtQml/qqmlregistration.h>
+#include <optional>
 #include <QtQuick/private/qquicktextinput_p.h>
 
 namespace tarnel {
@@ -14,13 +15,15 @@ class FieldInput : public QQuickTextInput {
   Q_OBJECT
   QML_ELEMENT
   Q_PROPERTY(int focusReason READ focusReason NOTIFY focusReasonChanged)
-  Q_PROPERTY(qreal implicitWidth READ implicitWidth WRITE setImplicitWidth NOTIFY implicitWidthChanged FINAL)
-  Q_PROPERTY(qreal implicitHeight READ implicitHeight WRITE setImplicitHeight NOTIFY implicitHeightChanged FINAL)
+  Q_PROPERTY(qreal implicitWidth READ implicitWidth WRITE setFieldWidth NOTIFY implicitWidthChanged FINAL)
+  Q_PROPERTY(qreal implicitHeight READ implicitHeight WRITE setFieldHeight NOTIFY implicitHeightChanged FINAL)
 
  public:
   explicit FieldInput(QQuickItem* parent = nullptr);
 
   int focusReason() const { return reason_; }
+  void setFieldWidth(qreal width);
+  void setFieldHeight(qreal height);
 
  signals:
   void focusReasonChanged();
@@ -34,6 +37,8 @@ class FieldInput : public QQuickTextInput {
   void setReason(Qt::FocusReason reason);
 
   Qt::FocusReason reason_ = Qt::OtherFocusReason;
+  std::optional<qreal> width_;
+  std::optional<qreal> height_;
 };
 
 }  // namespace tarnel
