@@ -347,6 +347,7 @@ FocusScope {
                         // The field and the query stay one: a rebuild leaves both alone.
                         text: root.search.query
                         onTextChanged: root.search.query = text
+                        onActiveFocusChanged: if (activeFocus) root.search.prepare()
                         Keys.onEscapePressed: (event) => {
                             if (text !== "") {
                                 root.search.query = "";

@@ -1,92 +1,229 @@
 #include "controller/device_search_model.h"
 
+#include <algorithm>
+#include <numeric>
+
 #include "devices/last_seen.h"
 #include "l10n/l10n.h"
 
 namespace tarnel {
 
 DeviceSearchModel::DeviceSearchModel(DeviceListModel* devices, QObject* parent)
-    : QSortFilterProxyModel(parent), source_(devices) {
-  // Connected before the filter's own handlers, so that they never search stale rows. A
-  // reload changes a few rows of a long list: only those are folded again.
-  const auto stale = [this] { haystacksCurrent_ = false; };
+    : QAbstractListModel(parent), source_(devices) {
+  connect(devices, &QAbstractItemModel::rowsInserted, this,
+          [this](const QModelIndex&, int first, int last) { sourceInserted(first, last); });
+  connect(devices, &QAbstractItemModel::rowsAboutToBeRemoved, this,
+          [this](const QModelIndex&, int first, int last) { sourceAboutToBeRemoved(first, last); });
+  connect(devices, &QAbstractItemModel::rowsRemoved, this,
+          [this](const QModelIndex&, int first, int last) { sourceRemoved(first, last); });
   connect(devices, &QAbstractItemModel::dataChanged, this,
-          [this](const QModelIndex& top, const QModelIndex& bottom) {
-            if (!haystacksCurrent_) return;
-            for (int row = top.row(); row <= bottom.row(); ++row)
-              haystacks_[row] = DeviceSearch::haystack(source_->rows()[row]);
+          [this](const QModelIndex& top, const QModelIndex& bottom, const QList<int>& roles) {
+            sourceChanged(top.row(), bottom.row(), roles);
           });
-  connect(devices, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex&, int first, int last) {
-    if (!haystacksCurrent_) return;
-    for (int row = first; row <= last; ++row)
-      haystacks_.insert(row, DeviceSearch::haystack(source_->rows()[row]));
-  });
-  connect(devices, &QAbstractItemModel::rowsRemoved, this, [this](const QModelIndex&, int first, int last) {
-    if (haystacksCurrent_) haystacks_.remove(first, last - first + 1);
-  });
-  connect(devices, &QAbstractItemModel::rowsMoved, this,
-          [this](const QModelIndex&, int first, int last, const QModelIndex&, int destination) {
-            if (!haystacksCurrent_) return;
-            const int n = last - first + 1;
-            const QList<QString> moved = haystacks_.mid(first, n);
-            haystacks_.remove(first, n);
-            const int at = destination > last ? destination - n : destination;
-            for (int k = 0; k < n; ++k) haystacks_.insert(at + k, moved[k]);
-          });
-  connect(devices, &QAbstractItemModel::modelReset, this, stale);
-  connect(devices, &QAbstractItemModel::layoutChanged, this, stale);
-  setSourceModel(devices);
-  setDynamicSortFilter(true);
-  for (auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved}) {
-    connect(this, signal, this, &DeviceSearchModel::countChanged);
-  }
-  connect(this, &QAbstractItemModel::modelReset, this, &DeviceSearchModel::countChanged);
-  connect(this, &QAbstractItemModel::layoutChanged, this, &DeviceSearchModel::countChanged);
+  connect(devices, &QAbstractItemModel::modelAboutToBeReset, this, &DeviceSearchModel::beginResetModel);
+  connect(devices, &QAbstractItemModel::modelReset, this, &DeviceSearchModel::sourceReset);
   // The total changes with the list even where no shown row does.
   connect(devices, &DeviceListModel::countChanged, this, &DeviceSearchModel::countChanged);
+  shown_.resize(devices->count());
+  std::iota(shown_.begin(), shown_.end(), 0);
 }
 
 void DeviceSearchModel::setQuery(const QString& query) {
   if (query == query_) return;
   query_ = query;
-  DeviceSearch search(query);
-  const bool sameRows = search.isEmpty() && search_.isEmpty();
-  search_ = std::move(search);
+  const bool wasFiltering = filtering();
+  search_ = DeviceSearch(query);
   emit queryChanged();
-  if (!sameRows) invalidateFilter();
+  show(matchingRows());
   // The marks of the rows that stay change with the query.
-  if (rowCount() > 0) emit dataChanged(index(0, 0), index(rowCount() - 1, 0), {NameMarkupRole, SubtitleMarkupRole});
-  emit countChanged();
+  if ((wasFiltering || filtering()) && !shown_.isEmpty()) {
+    emit dataChanged(index(0), index(count() - 1), {NameMarkupRole, SubtitleMarkupRole});
+  }
+  emit countChanged();  // once, however many runs of rows came or went
 }
 
-bool DeviceSearchModel::filterAcceptsRow(int sourceRow, const QModelIndex&) const {
-  return search_.isEmpty() || search_.matches(haystack(sourceRow));
+void DeviceSearchModel::show(const QList<int>& rows) {
+  if (rows == shown_) return;
+  // Which shown rows stay, and which wanted rows are shown already (both lists ascend).
+  QList<bool> stays(shown_.size(), false), present(rows.size(), false);
+  for (qsizetype i = 0, j = 0; i < shown_.size() && j < rows.size();) {
+    if (shown_[i] < rows[j]) {
+      ++i;
+    } else if (rows[j] < shown_[i]) {
+      ++j;
+    } else {
+      stays[i++] = present[j++] = true;
+    }
+  }
+  const auto runs = [](const QList<bool>& kept) {
+    int n = 0;
+    for (qsizetype i = 0; i < kept.size(); ++i) n += !kept[i] && (i == 0 || kept[i - 1]);
+    return n;
+  };
+  if (runs(stays) + runs(present) > kMaxRowRuns) {
+    // Every row out, the new ones in: two changes, and the view reuses its rows for them
+    // (a reset would make them anew).
+    if (!shown_.isEmpty()) {
+      beginRemoveRows({}, 0, count() - 1);
+      shown_.clear();
+      endRemoveRows();
+    }
+    if (!rows.isEmpty()) {
+      beginInsertRows({}, 0, static_cast<int>(rows.size() - 1));
+      shown_ = rows;
+      endInsertRows();
+    }
+    return;
+  }
+  // Rows that go, from the end; then rows that come, front to back, each run as one change.
+  for (qsizetype last = shown_.size() - 1; last >= 0;) {
+    if (stays[last]) {
+      --last;
+      continue;
+    }
+    qsizetype first = last;
+    while (first > 0 && !stays[first - 1]) --first;
+    beginRemoveRows({}, static_cast<int>(first), static_cast<int>(last));
+    shown_.remove(first, last - first + 1);
+    endRemoveRows();
+    last = first - 1;
+  }
+  for (qsizetype at = 0; at < rows.size();) {
+    if (present[at]) {
+      ++at;
+      continue;
+    }
+    qsizetype end = at + 1;
+    while (end < rows.size() && !present[end]) ++end;
+    beginInsertRows({}, static_cast<int>(at), static_cast<int>(end - 1));
+    shown_.insert(at, end - at, 0);
+    std::copy(rows.begin() + at, rows.begin() + end, shown_.begin() + at);
+    endInsertRows();
+    at = end;
+  }
 }
 
-const QString& DeviceSearchModel::haystack(int sourceRow) const {
-  const QList<MeshDevice>& rows = source_->rows();
-  if (!haystacksCurrent_ || haystacks_.size() != rows.size()) {
+QList<int> DeviceSearchModel::matchingRows() {
+  QList<int> rows;
+  rows.reserve(source_->count());
+  for (int row = 0; row < source_->count(); ++row) {
+    if (accepts(row)) rows.append(row);
+  }
+  return rows;
+}
+
+bool DeviceSearchModel::accepts(int sourceRow) {
+  return search_.isEmpty() || search_.matches(haystacks()[sourceRow]);
+}
+
+const QList<QString>& DeviceSearchModel::haystacks() {
+  if (!haystacksCurrent_) {
+    const QList<MeshDevice>& rows = source_->rows();
     haystacks_.clear();
     haystacks_.reserve(rows.size());
     for (const MeshDevice& device : rows) haystacks_.append(DeviceSearch::haystack(device));
     haystacksCurrent_ = true;
   }
-  return haystacks_[sourceRow];
+  return haystacks_;
+}
+
+void DeviceSearchModel::prepare() { haystacks(); }
+
+qsizetype DeviceSearchModel::lowerBound(int sourceRow) const {
+  return std::lower_bound(shown_.begin(), shown_.end(), sourceRow) - shown_.begin();
+}
+
+void DeviceSearchModel::sourceInserted(int first, int last) {
+  const int n = last - first + 1;
+  if (haystacksCurrent_) {
+    for (int row = first; row <= last; ++row) haystacks_.insert(row, DeviceSearch::haystack(source_->rows()[row]));
+  }
+  const qsizetype at = lowerBound(first);
+  for (qsizetype k = at; k < shown_.size(); ++k) shown_[k] += n;
+  QList<int> added;
+  for (int row = first; row <= last; ++row) {
+    if (accepts(row)) added.append(row);
+  }
+  if (added.isEmpty()) return;
+  beginInsertRows({}, static_cast<int>(at), static_cast<int>(at + added.size() - 1));
+  shown_.insert(at, added.size(), 0);
+  std::copy(added.begin(), added.end(), shown_.begin() + at);
+  endInsertRows();
+}
+
+// Shown rows go while the list still holds them, so the view never sees a row out of step.
+void DeviceSearchModel::sourceAboutToBeRemoved(int first, int last) {
+  const qsizetype from = lowerBound(first), to = lowerBound(last + 1);
+  if (from == to) return;
+  beginRemoveRows({}, static_cast<int>(from), static_cast<int>(to - 1));
+  shown_.remove(from, to - from);
+  endRemoveRows();
+}
+
+void DeviceSearchModel::sourceRemoved(int first, int last) {
+  const int n = last - first + 1;
+  if (haystacksCurrent_) haystacks_.remove(first, n);
+  for (qsizetype k = lowerBound(first); k < shown_.size(); ++k) shown_[k] -= n;
+}
+
+void DeviceSearchModel::sourceChanged(int first, int last, const QList<int>& roles) {
+  const qsizetype before = shown_.size();
+  qsizetype spanFirst = -1, spanLast = -1;  // shown rows changed in place, reported together
+  const auto flush = [&] {
+    if (spanFirst >= 0) emit dataChanged(index(static_cast<int>(spanFirst)), index(static_cast<int>(spanLast)), roles);
+    spanFirst = spanLast = -1;
+  };
+  for (int row = first; row <= last; ++row) {
+    if (haystacksCurrent_) haystacks_[row] = DeviceSearch::haystack(source_->rows()[row]);
+    const qsizetype at = lowerBound(row);
+    const bool shown = at < shown_.size() && shown_[at] == row;
+    const bool wanted = accepts(row);
+    if (shown && wanted) {
+      if (spanLast != at - 1) flush();
+      if (spanFirst < 0) spanFirst = at;
+      spanLast = at;
+      continue;
+    }
+    if (shown == wanted) continue;
+    flush();
+    if (shown) {
+      beginRemoveRows({}, static_cast<int>(at), static_cast<int>(at));
+      shown_.remove(at);
+      endRemoveRows();
+    } else {
+      beginInsertRows({}, static_cast<int>(at), static_cast<int>(at));
+      shown_.insert(at, row);
+      endInsertRows();
+    }
+  }
+  flush();
+  if (shown_.size() != before) emit countChanged();
+}
+
+void DeviceSearchModel::sourceReset() {
+  haystacksCurrent_ = false;
+  shown_ = matchingRows();
+  endResetModel();
+  emit countChanged();
 }
 
 QString DeviceSearchModel::countText() const {
   return filtering() ? QStringLiteral("%1 / %2").arg(count()).arg(total()) : QString::number(total());
 }
 
+int DeviceSearchModel::rowCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : count();
+}
+
 QVariant DeviceSearchModel::data(const QModelIndex& index, int role) const {
-  const int row = index.isValid() ? mapToSource(index).row() : -1;
-  if (row < 0 || row >= source_->rows().size()) return {};
+  const int row = index.isValid() ? sourceRow(index.row()) : -1;
+  if (row < 0 || row >= source_->count()) return {};
   const MeshDevice& device = source_->rows()[row];
   switch (role) {
     case NameMarkupRole: return search_.highlighted(device.name());
     case SubtitleMarkupRole: return search_.highlighted(device.subtitle());
     case LastSeenRole: return L::f(QStringLiteral("Visto por última vez: {0}"), {lastSeenText(device.lastSeen())});
-    default: return QSortFilterProxyModel::data(index, role);
+    default: return source_->data(source_->index(row), role);
   }
 }
 
@@ -99,7 +236,7 @@ QHash<int, QByteArray> DeviceSearchModel::roleNames() const {
 }
 
 int DeviceSearchModel::sourceRow(int row) const {
-  return row >= 0 && row < rowCount() ? mapToSource(index(row, 0)).row() : -1;
+  return row >= 0 && row < count() ? shown_[row] : -1;
 }
 
 void DeviceSearchModel::copyIp(int row) { source_->copyIp(sourceRow(row)); }

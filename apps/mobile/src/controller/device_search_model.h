@@ -1,9 +1,11 @@
 // The VPN tab's device rows with the search applied: the visible devices that match what the
 // user typed, each with its name and subtitle marked where they match and its last-seen text.
-// Rows are filtered, never reordered, and follow the list's own inserts, removals and changes.
+// Rows are filtered, never reordered, and follow the list's own inserts, removals and changes
+// row by row, so a reload keeps the list's place. A keystroke that changes which rows show in
+// more than a few places resets the rows instead: one update of the view, not thousands.
 #pragma once
 
-#include <QSortFilterProxyModel>
+#include <QAbstractListModel>
 #include <QtQml/qqmlregistration.h>
 
 #include "controller/device_list_model.h"
@@ -11,7 +13,7 @@
 
 namespace tarnel {
 
-class DeviceSearchModel : public QSortFilterProxyModel {
+class DeviceSearchModel : public QAbstractListModel {
   Q_OBJECT
   QML_ELEMENT
   QML_UNCREATABLE("Owned by the home controller")
@@ -29,17 +31,24 @@ class DeviceSearchModel : public QSortFilterProxyModel {
     LastSeenRole,  // "Visto por última vez: hace 3 min"
   };
 
+  // Past this many separate runs of rows coming or going, a new query resets the rows.
+  static constexpr int kMaxRowRuns = 32;
+
   explicit DeviceSearchModel(DeviceListModel* devices, QObject* parent = nullptr);
 
   QString query() const { return query_; }
   void setQuery(const QString& query);
   bool filtering() const { return !search_.isEmpty(); }
-  int count() const { return rowCount(); }
+  int count() const { return static_cast<int>(shown_.size()); }
   int total() const { return source_->count(); }
   QString countText() const;
 
+  int rowCount(const QModelIndex& parent = {}) const override;
   QVariant data(const QModelIndex& index, int role) const override;
   QHash<int, QByteArray> roleNames() const override;
+
+  // Makes what the rows are searched by ahead of the first keystroke (the field has the focus).
+  Q_INVOKABLE void prepare();
 
   // The row actions of the list, by shown row.
   Q_INVOKABLE void copyIp(int row);
@@ -50,20 +59,30 @@ class DeviceSearchModel : public QSortFilterProxyModel {
   void queryChanged();
   void countChanged();
 
- protected:
-  bool filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const override;
-
  private:
-  int sourceRow(int row) const;
+  // Following the list.
+  void sourceInserted(int first, int last);
+  void sourceAboutToBeRemoved(int first, int last);
+  void sourceRemoved(int first, int last);
+  void sourceChanged(int first, int last, const QList<int>& roles);
+  void sourceReset();
 
-  const QString& haystack(int sourceRow) const;
+  // Shows `rows` (ascending list rows) in place of the shown ones.
+  void show(const QList<int>& rows);
+  QList<int> matchingRows();
+  bool accepts(int sourceRow);
+  const QList<QString>& haystacks();
+  // The place in shown_ of the first shown row at or after `sourceRow`.
+  qsizetype lowerBound(int sourceRow) const;
+  int sourceRow(int row) const;
 
   DeviceListModel* source_;
   QString query_;
   DeviceSearch search_;
-  // What each row is searched by, made on the first search after the rows changed.
-  mutable QList<QString> haystacks_;
-  mutable bool haystacksCurrent_ = false;
+  QList<int> shown_;  // the list rows shown, ascending
+  // What each list row is searched by, made on the first search and then kept in step.
+  QList<QString> haystacks_;
+  bool haystacksCurrent_ = false;
 };
 
 }  // namespace tarnel

@@ -1,5 +1,6 @@
 #include "devices/device_search.h"
 
+#include <iterator>
 #include <utility>
 
 namespace tarnel {
@@ -26,8 +27,8 @@ QString foldedChar(QStringView character) {
 
 }  // namespace
 
-QString searchFolded(const QString& text) {
-  if (isAscii(text)) return text.toLower();
+QString searchFolded(QString text) {
+  if (isAscii(text)) return std::move(text).toLower();  // in place
   QString out;
   out.reserve(text.size());
   for (qsizetype i = 0; i < text.size();) {
@@ -50,16 +51,26 @@ QString withoutControls(QString text) {
 }  // namespace
 
 DeviceSearch::DeviceSearch(const QString& query)
-    : folded_(searchFolded(withoutControls(query).trimmed())) {}
+    : folded_(searchFolded(withoutControls(query).trimmed())), matcher_(folded_) {}
 
 QString DeviceSearch::haystack(const MeshDevice& device) {
-  // One line per field, so that a match never spans two of them.
-  return searchFolded(device.name() + u'\n' + device.ip() + u'\n' + device.dnsName() + u'\n' +
-                      device.systemLabel() + u'\n' + device.osVersion());
+  // One line per field, so that a match never spans two of them; built in one allocation, as
+  // a long list makes one for every device.
+  const QString label = device.systemLabel();
+  const QString* fields[] = {&device.name(), &device.ip(), &device.dnsName(), &label, &device.osVersion()};
+  qsizetype size = std::size(fields) - 1;
+  for (const QString* field : fields) size += field->size();
+  QString text;
+  text.reserve(size);
+  for (const QString* field : fields) {
+    if (field != fields[0]) text += u'\n';
+    text += *field;
+  }
+  return searchFolded(std::move(text));
 }
 
 bool DeviceSearch::matches(const QString& haystack) const {
-  return folded_.isEmpty() || haystack.contains(folded_);
+  return folded_.isEmpty() || matcher_.indexIn(haystack) >= 0;
 }
 
 QString DeviceSearch::highlighted(const QString& text) const {

@@ -5,6 +5,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringMatcher>
 
 #include "devices/mesh_device.h"
 
@@ -12,7 +13,7 @@ namespace tarnel {
 
 // Text as the search compares it: accents dropped (the canonical decomposition without its
 // combining marks), then case-folded.
-QString searchFolded(const QString& text);
+QString searchFolded(QString text);
 
 class DeviceSearch {
  public:
@@ -31,6 +32,7 @@ class DeviceSearch {
 
  private:
   QString folded_;
+  QStringMatcher matcher_;  // its skip table made once, not per device
 };
 
 }  // namespace tarnel

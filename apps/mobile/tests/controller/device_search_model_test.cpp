@@ -1,5 +1,6 @@
 // The device search over the visible devices of 10,000: which rows stay, the counts, the marks,
 // and what it leaves alone (the SSH target, the list's own updates).
+#include <QAbstractItemModelTester>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -130,6 +131,62 @@ class DeviceSearchModelTest : public QObject {
     QCOMPARE(search()->count(), 1110);
     search()->setQuery(QStringLiteral("server"));
     QCOMPARE(shownNames(search()), QStringList{"new build-server device-12"});
+  }
+
+  // A keystroke that changes the rows in thousands of places is one removal of every row, one
+  // insertion and one count change; one that changes a few runs of rows reports just those, so
+  // the rows that stay keep their place.
+  void aKeystrokeIsOneUpdateOfTheView() {
+    QSignalSpy removals(search(), &QAbstractItemModel::rowsRemoved);
+    QSignalSpy insertions(search(), &QAbstractItemModel::rowsInserted);
+    QSignalSpy counts(search(), &DeviceSearchModel::countChanged);
+    search()->setQuery(QStringLiteral("android"));
+    QCOMPARE(search()->count(), 2000);
+    QCOMPARE(removals.size(), 1);
+    QCOMPARE(insertions.size(), 1);
+    QCOMPARE(counts.size(), 1);
+
+    search()->setQuery(QStringLiteral("device-999"));
+    removals.clear();
+    insertions.clear();
+    counts.clear();
+    search()->setQuery(QStringLiteral("device-9990"));
+    QCOMPARE(shownNames(search()), QStringList{"device-9990"});
+    QVERIFY(!removals.isEmpty());
+    QCOMPARE(insertions.size(), 0);  // the row that stays was never taken out
+    QCOMPARE(counts.size(), 1);
+  }
+
+  // Against a plain filter of the visible devices, through queries that narrow, widen and jump
+  // and through list changes under a search, with Qt's model tester checking every signal.
+  void staysInStepWithTheListAndItsQueries() {
+    QList<MeshDevice>& devices = TestPeer::devices(*state_);
+    devices = test::generatedNetwork(300);
+    state_->rebuild();
+    QAbstractItemModelTester tester(search(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+    const auto expected = [&] {
+      const DeviceSearch wanted(search()->query());
+      QStringList names;
+      for (const MeshDevice& device : state_->visibleDeviceModel()->rows()) {
+        if (wanted.matches(device)) names << device.name();
+      }
+      return names;
+    };
+    for (const char* query : {"device-1", "device-12", "device-1", "", "android", "device-2", "zzz", "device-2"}) {
+      search()->setQuery(QString::fromLatin1(query));
+      QCOMPARE(shownNames(search()), expected());
+    }
+    devices[7] = named("r1", "device-2 renamed", "100.64.9.1", "linux");  // comes in
+    devices[2] = named("r2", "renamed away", "100.64.9.2", "linux");      // was device-2: goes
+    devices.removeAt(20);
+    devices.removeAt(0);
+    devices.insert(50, named("n1", "new device-2x", "100.64.9.3", "macOS"));
+    devices.append(named("n2", "device-2 last", "100.64.9.4", "windows"));
+    state_->rebuild();
+    QCOMPARE(search()->total(), 300);
+    QCOMPARE(shownNames(search()), expected());
+    search()->setQuery({});
+    QCOMPARE(shownNames(search()), expected());
   }
 };
 
