@@ -4,8 +4,9 @@
 // its standard error stream, ends it, and prints "first_frame_ms=N peak_rss_kib=N" (peak
 // resident memory up to then). With --then it lets the program run MS milliseconds more before
 // ending it and adds "then_cpu_ms=N", the processor time it used in those milliseconds (with
-// --settle, counted from that many milliseconds after the line). Exit code 1 when the line did
-// not come within 30 seconds.
+// --settle, counted from that many milliseconds after the line), and "then_frames=N", the frames
+// drawn meanwhile, when the program runs with Qt's render-loop timing log on (the launcher turns
+// it on for --then). Exit code 1 when the line did not come within 30 seconds.
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
@@ -59,6 +60,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   setenv("TARNEL_FIRST_FRAME_MARKER", "1", 1);
+  // Qt's render loops log one line per frame drawn under this category.
+  if (thenMs >= 0) setenv("QT_LOGGING_RULES", "qt.scenegraph.time.renderloop.debug=true", 1);
   int pipeFds[2];
   if (pipe(pipeFds) != 0) return 2;
   posix_spawn_file_actions_t actions;
@@ -94,22 +97,35 @@ int main(int argc, char** argv) {
                          .count();
   }
   double thenCpuMs = -1;
+  long frames = 0;
   // Lets it run for `ms` more milliseconds, reading its output so that it never blocks on a
-  // full pipe.
+  // full pipe, and counts the frames it logs meanwhile.
   const auto runFor = [&](long ms) {
+    // "Frame rendered with 'software' renderloop …", "… syncAndRender: frame rendered in …"
+    static const std::string kFrameLine = "rame rendered";
+    std::string pending;  // the output since the last whole line
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
     for (auto now = std::chrono::steady_clock::now(); now < until; now = std::chrono::steady_clock::now()) {
       pollfd fd{pipeFds[0], POLLIN, 0};
       const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - now).count();
       if (poll(&fd, 1, static_cast<int>(left) + 1) > 0) {
         char buffer[4096];
-        if (read(pipeFds[0], buffer, sizeof buffer) <= 0) std::this_thread::sleep_until(until);
+        const ssize_t n = read(pipeFds[0], buffer, sizeof buffer);
+        if (n <= 0) {
+          std::this_thread::sleep_until(until);
+          continue;
+        }
+        pending.append(buffer, static_cast<std::size_t>(n));
+        for (std::size_t end; (end = pending.find('\n')) != std::string::npos; pending.erase(0, end + 1)) {
+          if (pending.substr(0, end).find(kFrameLine) != std::string::npos) ++frames;
+        }
       }
     }
   };
   if (firstFrameMs >= 0 && thenMs >= 0) {
     runFor(settleMs);
     const double before = cpuMs(child);
+    frames = 0;
     runFor(thenMs);
     thenCpuMs = cpuMs(child) - before;
   }
@@ -124,7 +140,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::printf("first_frame_ms=%.1f peak_rss_kib=%ld", firstFrameMs, usage.ru_maxrss);
-  if (thenCpuMs >= 0) std::printf(" then_cpu_ms=%.1f", thenCpuMs);
+  if (thenCpuMs >= 0) std::printf(" then_cpu_ms=%.1f then_frames=%ld", thenCpuMs, frames);
   std::printf("\n");
   return 0;
 }
