@@ -20,12 +20,15 @@ test: build
 	@scripts/run-tests $(BUILD_DIR)
 
 # The tree built by clang under AddressSanitizer and UndefinedBehaviorSanitizer: the whole suite
-# but the Wine and package tests, and every fuzzer for a bounded time. Leaks fail the fuzzers;
-# in the suite they are not checked yet (tests keep controllers and coroutines alive on purpose).
+# but the Wine and package tests, and every fuzzer for a bounded time. A leak fails any of them,
+# but for the exceptions listed in cmake/lsan.supp. Leak stacks are unwound by frame pointers,
+# which stop in libraries built without them (Qt): for whole stacks when looking into a leak,
+# add fast_unwind_on_malloc=0 (several times slower).
 test-sanitize: setup
 	@cmake --preset sanitize >/dev/null
 	@cmake --build build/sanitize -j $(JOBS)
-	@ASAN_OPTIONS=detect_leaks=0:detect_stack_use_after_return=1 \
+	@ASAN_OPTIONS=detect_leaks=1:detect_stack_use_after_return=1 \
+	 LSAN_OPTIONS=suppressions=$(CURDIR)/cmake/lsan.supp:print_suppressions=0 \
 	 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	 scripts/run-tests build/sanitize
 

@@ -1,19 +1,25 @@
 // One full pinned exchange on loopback (TCP connect, TLS handshake, pin check, request,
-// answer), timed many times against curl doing the same request to the same local account
-// service in the same run.
+// answer), ours against libcurl making the same request to the same local account service in
+// the same process: a fresh connection and a full handshake every time on both sides (no
+// connection reuse, no session resumption), taken in turn, one of each per round.
 //
 //   tarnel-bench-transport [RUNS]     (default 200)
+#include <curl/curl.h>
+#include <openssl/ssl.h>
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QProcess>
+#include <QSslCipher>
+#include <QSslSocket>
 #include <QUrl>
 #include <algorithm>
 #include <cstdio>
-#include <stdexcept>
+#include <memory>
+#include <optional>
 #include <vector>
 
-#include "net/account_client.h"
 #include "account_service_process.h"
+#include "net/account_client.h"
 #include "net/https_transport.h"
 #include "net/tls_pin.h"
 
@@ -30,6 +36,11 @@ double median(std::vector<double> values) {
   std::sort(values.begin(), values.end());
   const std::size_t n = values.size();
   return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+double percentile(std::vector<double> values, double p) {
+  std::sort(values.begin(), values.end());
+  return values[static_cast<std::size_t>(p * static_cast<double>(values.size() - 1))];
 }
 
 // Runs `task` to its end on a nested event loop; errors end the benchmark.
@@ -59,12 +70,93 @@ void run(QCoro::Task<> task) {
   }(std::move(task)));
 }
 
+struct Negotiated {
+  QString protocol;
+  QString cipher;
+  bool operator==(const Negotiated&) const = default;
+};
+
+// What our side negotiates: the transport leaves protocol versions and cipher suites at Qt's
+// defaults, so a socket with that configuration tells.
+Negotiated oursNegotiates(const QUrl& url) {
+  QSslSocket socket;
+  socket.setPeerVerifyMode(QSslSocket::VerifyNone);
+  socket.connectToHostEncrypted(url.host(), static_cast<quint16>(url.port()));
+  if (!socket.waitForEncrypted(10000)) die(QStringLiteral("probe: ") + socket.errorString());
+  const QSslCipher cipher = socket.sessionCipher();
+  return {cipher.protocolString(), cipher.name()};
+}
+
+// libcurl the way `curl -k --pinnedpubkey --no-sessionid --http1.1 --noproxy '*'` works, plus
+// a new connection every time and none kept.
+class CurlClient {
+ public:
+  CurlClient(const QUrl& url, const QString& pin, const HttpHeaders& headers)
+      : handle_(curl_easy_init(), curl_easy_cleanup) {
+    if (!handle_) die(QStringLiteral("curl_easy_init failed"));
+    url_ = url.toString(QUrl::FullyEncoded).toUtf8();
+    pinned_ = "sha256//" + QByteArray::fromHex(pin.mid(7).toLatin1()).toBase64();
+    for (const auto& [name, value] : headers) list_ = curl_slist_append(list_, name + ": " + value);
+    list_ = curl_slist_append(list_, "Connection: close");
+    CURL* h = handle_.get();
+    curl_easy_setopt(h, CURLOPT_URL, url_.constData());
+    curl_easy_setopt(h, CURLOPT_HTTPHEADER, list_);
+    curl_easy_setopt(h, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_1_1);
+    curl_easy_setopt(h, CURLOPT_NOPROXY, "*");
+    curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 0L);
+    curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 0L);
+    curl_easy_setopt(h, CURLOPT_PINNEDPUBLICKEY, pinned_.constData());
+    curl_easy_setopt(h, CURLOPT_FRESH_CONNECT, 1L);
+    curl_easy_setopt(h, CURLOPT_FORBID_REUSE, 1L);
+    curl_easy_setopt(h, CURLOPT_SSL_SESSIONID_CACHE, 0L);
+    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &CurlClient::received);
+    curl_easy_setopt(h, CURLOPT_WRITEDATA, this);
+  }
+  ~CurlClient() { curl_slist_free_all(list_); }
+  CurlClient(const CurlClient&) = delete;
+  CurlClient& operator=(const CurlClient&) = delete;
+
+  // One exchange; its status code.
+  long get() {
+    body_.clear();
+    const CURLcode result = curl_easy_perform(handle_.get());
+    if (result != CURLE_OK) die(QStringLiteral("curl: ") + QString::fromUtf8(curl_easy_strerror(result)));
+    long status = 0;
+    curl_easy_getinfo(handle_.get(), CURLINFO_RESPONSE_CODE, &status);
+    return status;
+  }
+  const Negotiated& negotiated() const { return negotiated_; }
+
+ private:
+  // The TLS session is only there while the transfer runs: read what it agreed on here.
+  static size_t received(char* data, size_t size, size_t count, void* self) {
+    auto* client = static_cast<CurlClient*>(self);
+    client->body_.append(data, static_cast<qsizetype>(size * count));
+    const curl_tlssessioninfo* info = nullptr;
+    if (curl_easy_getinfo(client->handle_.get(), CURLINFO_TLS_SSL_PTR, &info) == CURLE_OK && info &&
+        info->backend == CURLSSLBACKEND_OPENSSL) {
+      const SSL* ssl = static_cast<const SSL*>(info->internals);
+      client->negotiated_ = {QString::fromLatin1(SSL_get_version(ssl)),
+                             QString::fromLatin1(SSL_CIPHER_get_name(SSL_get_current_cipher(ssl)))};
+    }
+    return size * count;
+  }
+
+  std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> handle_;
+  QByteArray url_;
+  QByteArray pinned_;
+  curl_slist* list_ = nullptr;
+  QByteArray body_;
+  Negotiated negotiated_;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 200;
   const QString pin = QStringLiteral(TARNEL_DEV_PIN);
+  if (curl_global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) die(QStringLiteral("curl_global_init failed"));
 
   testing::AccountServiceProcess service;
   if (!service.running()) die(QStringLiteral("the account service did not start"));
@@ -78,43 +170,42 @@ int main(int argc, char** argv) {
   const HttpRequest request{"GET", url,
                             {{"accept", "application/json"}, {"authorization", "Bearer " + token.toUtf8()}},
                             std::nullopt};
-  const QString spkiBase64 = QString::fromLatin1(QByteArray::fromHex(pin.mid(7).toLatin1()).toBase64());
-  const QStringList curlArguments{QStringLiteral("-s"), QStringLiteral("-k"), QStringLiteral("--http1.1"),
-                                  QStringLiteral("--noproxy"), QStringLiteral("*"),
-                                  QStringLiteral("--pinnedpubkey"), QStringLiteral("sha256//") + spkiBase64,
-                                  QStringLiteral("-H"), QStringLiteral("accept: application/json"),
-                                  QStringLiteral("-H"), QStringLiteral("authorization: Bearer ") + token,
-                                  QStringLiteral("-o"), QStringLiteral("/dev/null"),
-                                  QStringLiteral("-w"), QStringLiteral("%{http_code} %{time_total}"),
-                                  url.toString()};
+  CurlClient curl(url, pin, request.headers);
 
-  std::vector<double> ours, curlTotal, curlWall;
+  std::vector<double> ours, theirs, ratios;
   for (int i = -5; i < runs; ++i) {  // the first five warm up both sides
     const PinnedHttpClient client = createPinnedHttpClient(pin);
     QElapsedTimer clock;
     clock.start();
     const HttpResponse response = run(client.send(request));
-    const double ms = static_cast<double>(clock.nsecsElapsed()) / 1e6;
+    const double oursMs = static_cast<double>(clock.nsecsElapsed()) / 1e6;
     if (response.statusCode != 200) die(QStringLiteral("status %1").arg(response.statusCode));
 
-    QProcess curl;
     clock.restart();
-    curl.start(QStringLiteral("curl"), curlArguments);
-    if (!curl.waitForFinished(10000) || curl.exitCode() != 0) die(QStringLiteral("curl failed"));
-    const double wall = static_cast<double>(clock.nsecsElapsed()) / 1e6;
-    const QStringList out = QString::fromLatin1(curl.readAllStandardOutput()).split(QLatin1Char(' '));
-    if (out.value(0) != QLatin1String("200")) die(QStringLiteral("curl got ") + out.value(0));
+    const long status = curl.get();
+    const double curlMs = static_cast<double>(clock.nsecsElapsed()) / 1e6;
+    if (status != 200) die(QStringLiteral("curl got status %1").arg(status));
     if (i < 0) continue;
-    ours.push_back(ms);
-    curlTotal.push_back(out.value(1).toDouble() * 1000);
-    curlWall.push_back(wall);
+    ours.push_back(oursMs);
+    theirs.push_back(curlMs);
+    ratios.push_back(oursMs / curlMs);
   }
 
-  const double oursMedian = median(ours), curlMedian = median(curlTotal);
-  std::printf("Pinned HTTPS exchange on loopback, medians of %d (connect, handshake, pin check, GET /me):\n", runs);
-  std::printf("  %-34s %8.2f ms\n", "tarnel PinnedHttpClient", oursMedian);
-  std::printf("  %-34s %8.2f ms\n", "curl --pinnedpubkey (time_total)", curlMedian);
-  std::printf("  %-34s %8.2f ms\n", "curl process, start to exit", median(curlWall));
-  std::printf("  %-34s %8.2f\n", "ratio tarnel / curl time_total", oursMedian / curlMedian);
+  const Negotiated negotiated = oursNegotiates(url);
+  if (!(negotiated == curl.negotiated())) {
+    die(QStringLiteral("the two sides negotiated differently: ours %1 %2, curl %3 %4")
+            .arg(negotiated.protocol, negotiated.cipher, curl.negotiated().protocol, curl.negotiated().cipher));
+  }
+  const double oursMedian = median(ours), curlMedian = median(theirs);
+  std::printf("Pinned HTTPS exchange on loopback, fresh connection and full handshake each, %s %s,\n"
+              "medians of %d taken in turn (connect, handshake, pin check, GET /me, answer):\n",
+              qPrintable(negotiated.protocol), qPrintable(negotiated.cipher), runs);
+  std::printf("  %-30s %8.3f ms  (p10 %.3f, p90 %.3f)\n", "tarnel PinnedHttpClient", oursMedian,
+              percentile(ours, 0.1), percentile(ours, 0.9));
+  std::printf("  %-30s %8.3f ms  (p10 %.3f, p90 %.3f)\n", "libcurl, fresh connections", curlMedian,
+              percentile(theirs, 0.1), percentile(theirs, 0.9));
+  std::printf("  %-30s %8.3f\n", "ratio of the medians", oursMedian / curlMedian);
+  std::printf("  %-30s %8.3f\n", "median of the round ratios", median(ratios));
+  curl_global_cleanup();
   return 0;
 }

@@ -1,5 +1,6 @@
 #include "renderer.h"
 
+#include <QDir>
 #include <QGuiApplication>
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
@@ -11,6 +12,14 @@ namespace tarnel::engine {
 
 #if !defined(_WIN32)
 namespace detail {
+
+#if defined(Q_OS_LINUX)
+bool hasGraphicsDevice(const QString& devices) {
+  const QDir::Filters any = QDir::Files | QDir::System;
+  return !QDir(devices + QStringLiteral("/dri")).entryList({QStringLiteral("renderD*"), QStringLiteral("card*")}, any).isEmpty() ||
+         !QDir(devices).entryList({QStringLiteral("nvidia[0-9]*")}, any).isEmpty();
+}
+#endif
 
 // Whether OpenGL runs on a graphics processor: a context can be made and its renderer is not
 // one of Mesa's processor rasterizers (llvmpipe, softpipe, swrast).
@@ -46,7 +55,13 @@ void chooseRenderer() {
   // machines, Xvfb). There Qt Quick's own software renderer is far cheaper: it redraws only
   // what changed (a turning spinner, not the whole window each frame) and needs no shader
   // compiler at start-up.
-  if (!detail::hasHardwareOpenGL())
+  bool hardware = true;
+#if defined(Q_OS_LINUX)
+  // Without a graphics device there is nothing to ask: making a context only to learn that loads
+  // the whole processor rasterizer (about 100 ms and 57 MiB on Xvfb).
+  hardware = detail::hasGraphicsDevice(QStringLiteral("/dev"));
+#endif
+  if (!hardware || !detail::hasHardwareOpenGL())
     QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
 #endif
 }

@@ -3,8 +3,20 @@
 // OpenGL) or OpenGL is drawn by the processor. Call after the QGuiApplication exists and before the first window is created.
 #pragma once
 
+#include <QString>
+
 namespace tarnel::engine {
 
 void chooseRenderer();
+
+#if defined(Q_OS_LINUX)
+namespace detail {
+
+// Whether `devices` (/dev) holds a graphics processor's nodes: DRM card or render nodes, or
+// NVIDIA's own.
+bool hasGraphicsDevice(const QString& devices);
+
+}  // namespace detail
+#endif
 
 }  // namespace tarnel::engine

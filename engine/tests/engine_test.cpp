@@ -9,6 +9,10 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
 #include <chrono>
 #include <thread>
 
@@ -18,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "renderer.h"
 #include "tarnel/engine.h"
 #include "view_geometry.h"
 
@@ -341,6 +346,31 @@ TEST_F(EngineTest, NoViewWithoutAWorkingApplication) {
 
 // A Windows host sizes the view in physical pixels; Qt wants them divided by the device pixel
 // ratio, rounded up so that the view never leaves a strip of its container uncovered.
+// The renderer choice asks OpenGL only where a graphics device exists.
+TEST(RendererChoice, LooksForAGraphicsDeviceFirst) {
+  const struct {
+    const char* name;
+    std::vector<const char*> nodes;
+    bool device;
+  } cases[] = {
+      {"none (a virtual machine, Xvfb)", {}, false},
+      {"only other devices", {"null", "dri/by-path"}, false},
+      {"a DRM render node", {"dri/renderD128"}, true},
+      {"a DRM card node", {"dri/card0"}, true},
+      {"NVIDIA's own node", {"nvidia0"}, true},
+  };
+  for (const auto& c : cases) {
+    QTemporaryDir dev;
+    for (const char* node : c.nodes) {
+      const QString path = dev.filePath(QString::fromLatin1(node));
+      QDir().mkpath(QFileInfo(path).path());
+      QFile file(path);
+      ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << c.name;
+    }
+    EXPECT_EQ(tarnel::engine::detail::hasGraphicsDevice(dev.path()), c.device) << c.name;
+  }
+}
+
 TEST(ViewGeometry, PhysicalPixelsBecomeDeviceIndependentOnes) {
   struct Case {
     QSize native;

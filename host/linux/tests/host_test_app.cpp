@@ -85,19 +85,21 @@ extern "C" Q_DECL_EXPORT bool tarnel_application_main(tarnel::ApplicationContext
   const char* repliesPath = std::getenv("TARNEL_TEST_REPLIES");
   if (scriptPath == nullptr || repliesPath == nullptr) return false;
 
-  auto* script = new Script;  // lives as long as the process
+  // Replies may arrive until the engine goes, so the script lives as long as the process and
+  // is released at its exit. The engine calls this entry point once.
+  static Script script;
   std::ifstream in(scriptPath);
   for (std::string line; std::getline(in, line);)
-    if (!line.empty()) script->lines.push_back(line);
-  script->replies.open(repliesPath);
-  script->window = context->window;
-  script->channel = std::make_unique<MethodChannel>(*context->messenger, "com.tarnel.mobile/vpn");
+    if (!line.empty()) script.lines.push_back(line);
+  script.replies.open(repliesPath);
+  script.window = context->window;
+  script.channel = std::make_unique<MethodChannel>(*context->messenger, "com.tarnel.mobile/vpn");
 
   std::string arguments;
   for (const QString& a : context->arguments) arguments += "[" + a.toStdString() + "]";
-  script->replies << "arguments " << arguments << '\n';
+  script.replies << "arguments " << arguments << '\n';
 
   new QQuickItem(context->window->contentItem());
-  script->step();
+  script.step();
   return true;
 }

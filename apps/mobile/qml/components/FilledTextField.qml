@@ -1,14 +1,15 @@
 // A filled, dense text field: field fill, radius 11, no line until focused, then an accent
 // line of 1.5. The label sits inside the field and floats above the text when needed.
 import QtQuick
-import QtQuick.Controls.Basic as T
 import Tarnel.Mobile
 
-T.TextField {
+FieldInput {
     id: root
 
     property string label
     property string iconName
+    // The field's box, behind the text.
+    readonly property alias background: box
 
     readonly property bool _floating: activeFocus || text.length > 0 || preeditText.length > 0
     readonly property real _iconSpace: iconName !== "" ? 24 + 12 : 0
@@ -16,7 +17,6 @@ T.TextField {
     color: enabled ? Theme.scheme.onSurface : Theme.alpha(Theme.scheme.onSurface, 0.38)
     selectionColor: Theme.alpha(Theme.superficies.accent, 0.35)
     selectedTextColor: Theme.scheme.onSurface
-    placeholderText: ""
     font.pixelSize: 16 * Theme.escalaDeTexto
     font.letterSpacing: -0.2
     leftPadding: 14 + _iconSpace
@@ -24,11 +24,15 @@ T.TextField {
     topPadding: label !== "" ? 13 + labelText.font.pixelSize * 0.75 + 4 : 13
     bottomPadding: 13 - (label !== "" ? 4 : 0)
     implicitWidth: 280
+    implicitHeight: contentHeight + topPadding + bottomPadding
     selectByMouse: true
     verticalAlignment: TextInput.AlignVCenter
     Accessible.name: label
 
-    background: Rectangle {
+    Rectangle {
+        id: box
+        z: -1
+        anchors.fill: parent
         radius: 11
         color: Theme.superficies.fill
         opacity: root.enabled ? 1 : 0.6

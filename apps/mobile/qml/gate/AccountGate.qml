@@ -2,7 +2,6 @@
 // short; intro, e-mail form or code form from the controller's fields, or the offline state
 // when the stored accounts could not be checked.
 import QtQuick
-import QtQuick.Controls.Basic as T
 import QtQuick.Layouts
 import Tarnel.Mobile
 
@@ -26,7 +25,7 @@ Item {
         contentHeight: Math.max(height, column.implicitHeight + 48)
         clip: true
         boundsBehavior: Flickable.StopAtBounds
-        T.ScrollBar.vertical: T.ScrollBar {}
+        property VerticalScrollBar scrollBar: VerticalScrollBar { flickable: flick }
         property FocusFollow focusFollow: FocusFollow { flickable: flick }
 
         Card {

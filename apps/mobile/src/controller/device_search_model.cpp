@@ -43,7 +43,8 @@ void DeviceSearchModel::setQuery(const QString& query) {
 }
 
 void DeviceSearchModel::show(const QList<int>& rows) {
-  if (rows == shown_) return;
+  // Not QList's ==: Qt 6.4 hands memcmp a null pointer when one of two empty lists has none.
+  if (std::equal(rows.begin(), rows.end(), shown_.begin(), shown_.end())) return;
   // Which shown rows stay, and which wanted rows are shown already (both lists ascend).
   QList<bool> stays(shown_.size(), false), present(rows.size(), false);
   for (qsizetype i = 0, j = 0; i < shown_.size() && j < rows.size();) {

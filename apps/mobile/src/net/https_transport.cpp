@@ -1,10 +1,12 @@
 #include "net/https_transport.h"
 
+#include <QCoreApplication>
 #include <QCoroSignal>
 #include <QNetworkProxy>
 #include <QSslConfiguration>
 #include <QSslSocket>
 #include <QTimer>
+#include <QtNetwork/private/qsslsocket_p.h>
 #include <exception>
 #include <memory>
 #include <type_traits>
@@ -70,6 +72,47 @@ QByteArray serialize(const HttpRequest& request) {
   return out;
 }
 
+// The TLS set-up that every exchange shares (on the UI thread, the only one that sends).
+// Creating the TLS library's context (its algorithms, the cipher list) is a large share of the
+// client's work in a handshake, so the context made for the first pinned handshake serves the
+// later ones, as Qt's own HTTP connections share theirs. Each exchange still opens its own
+// connection with a full handshake: no session is cached, kept or offered again.
+class TlsSetup {
+ public:
+  static TlsSetup& instance() {
+    static TlsSetup setup;
+    return setup;
+  }
+
+  void prepare(QSslSocket& socket) const {
+    socket.setSslConfiguration(configuration_);
+    socket.setProxy(QNetworkProxy::NoProxy);
+    if (context_) QSslSocketPrivate::checkSettingSslContext(&socket, context_);
+  }
+
+  // After a handshake whose key matched a pin. Backends without a shareable context give none.
+  void keepContextOf(QSslSocket& socket) {
+    if (!context_) context_ = QSslSocketPrivate::sslContext(&socket);
+  }
+
+ private:
+  TlsSetup() {
+    configuration_ = QSslConfiguration::defaultConfiguration();
+    configuration_.setPeerVerifyMode(QSslSocket::VerifyNone);  // trust comes from the pin alone
+    // No certificate authority is consulted, so none is looked up for the peer's chain.
+    configuration_.setCaCertificates({});
+    configuration_.setAllowedNextProtocols({QByteArrayLiteral("http/1.1")});
+    configuration_.setSslOption(QSsl::SslOptionDisableSessionSharing, true);
+    configuration_.setSslOption(QSsl::SslOptionDisableSessionPersistence, true);
+    // The context's code lives in the TLS plug-in, which is unloaded after the application
+    // object but possibly before this object's static destruction.
+    qAddPostRoutine([] { instance().context_.reset(); });
+  }
+
+  QSslConfiguration configuration_;
+  std::shared_ptr<QSslContext> context_;
+};
+
 // The life of one connection: connect, handshake, pin check, request, answer. Emits finished()
 // once, with either response() or error() set; the socket is closed by then.
 class Exchange : public QObject {
@@ -103,11 +146,7 @@ class Exchange : public QObject {
   HttpResponse takeResponse() { return reader_.take(); }
 
   void start() {
-    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
-    tls.setPeerVerifyMode(QSslSocket::VerifyNone);  // trust comes from the pin alone
-    tls.setAllowedNextProtocols({QByteArrayLiteral("http/1.1")});
-    socket_.setSslConfiguration(tls);
-    socket_.setProxy(QNetworkProxy::NoProxy);
+    TlsSetup::instance().prepare(socket_);
 
     connect(&connectTimer_, &QTimer::timeout, this, [this] { timedOut("Connection"); });
     // A peer that stops sending must not hold the exchange (and whoever waits for it) forever,
@@ -118,6 +157,10 @@ class Exchange : public QObject {
     // can carry anything of ours.
     connect(&socket_, &QSslSocket::encrypted, this, [this] { guarded(&Exchange::onEncrypted); },
             Qt::DirectConnection);
+    // The request follows the handshake's last flight at once, without waiting for its
+    // acknowledgement (one round trip on a real network).
+    connect(&socket_, &QSslSocket::connected, this,
+            [this] { socket_.setSocketOption(QAbstractSocket::LowDelayOption, 1); });
     connect(&socket_, &QSslSocket::readyRead, this, [this] { guarded(&Exchange::onReadyRead); });
     connect(&socket_, &QSslSocket::disconnected, this, [this] { guarded(&Exchange::onClosed); });
     connect(&socket_, &QSslSocket::errorOccurred, this,
@@ -170,6 +213,7 @@ class Exchange : public QObject {
       return;
     }
     verified_ = true;
+    TlsSetup::instance().keepContextOf(socket_);
     socket_.write(serialize(request_));
     silenceTimer_.start();
   }

@@ -161,7 +161,12 @@ class StartupTest : public QObject {
   }
 
   void navigationAfterTheControllerIsGone() {
+    // The start-up runs to its end first: a coroutine waiting at a gate of a deleted
+    // controller would never end.
+    state_->consentGate.open();
+    state_->accountGate.open();
     state_->attach();
+    QTRY_VERIFY(!state_->loading());
     state_.reset();
     QVERIFY(std::holds_alternative<channels::MethodSuccess>(navigate("openSettings")));
   }

@@ -101,6 +101,9 @@ void signInAndCopySsh(testing::AccountServiceProcess& service, QQuickWindow* win
   QQuickItem* send = ui.waitShown(QStringLiteral("gateSend"));
   EXPECT(send != nullptr);
   ui.click(send);
+  // The request goes out from this thread's event loop, which reading the service's log
+  // blocks: wait (running the loop) until the service has answered it, then read the code.
+  EXPECT(QTest::qWaitFor([&] { return state->otpSent(); }, 30000));
   const QString code = service.waitForCode(address, 30000);
   EXPECT(!code.isEmpty());
   QQuickItem* codeField = ui.waitShown(QStringLiteral("gateCode"));

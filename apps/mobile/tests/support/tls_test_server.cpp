@@ -111,7 +111,7 @@ void RawTcpServer::incomingConnection(qintptr descriptor) {
   });
 }
 
-QByteArrayList alpnOfClientHello(const QByteArray& record) {
+QMap<int, QByteArray> extensionsOfClientHello(const QByteArray& record) {
   const auto u8 = [&](qsizetype i) { return i < record.size() ? static_cast<quint8>(record[i]) : 0; };
   const auto u16 = [&](qsizetype i) { return (u8(i) << 8) | u8(i + 1); };
   // record header (5), handshake header (4), client version (2), random (32)
@@ -121,21 +121,21 @@ QByteArrayList alpnOfClientHello(const QByteArray& record) {
   at += 1 + u8(at);   // compression methods
   const qsizetype extensionsEnd = at + 2 + u16(at);
   at += 2;
+  QMap<int, QByteArray> extensions;
   while (at + 4 <= extensionsEnd && at + 4 <= record.size()) {
-    const int type = u16(at);
     const int size = u16(at + 2);
-    at += 4;
-    if (type == 0x10) {  // application_layer_protocol_negotiation
-      QByteArrayList protocols;
-      const qsizetype end = at + 2 + u16(at);
-      for (qsizetype p = at + 2; p < end && p < record.size(); p += 1 + u8(p)) {
-        protocols.append(record.mid(p + 1, u8(p)));
-      }
-      return protocols;
-    }
-    at += size;
+    extensions.insert(u16(at), record.mid(at + 4, size));
+    at += 4 + size;
   }
-  return {};
+  return extensions;
+}
+
+QByteArrayList alpnOfClientHello(const QByteArray& record) {
+  const QByteArray alpn = extensionsOfClientHello(record).value(0x10);  // application_layer_protocol_negotiation
+  const auto u8 = [&](qsizetype i) { return i < alpn.size() ? static_cast<quint8>(alpn[i]) : 0; };
+  QByteArrayList protocols;
+  for (qsizetype p = 2; p < alpn.size(); p += 1 + u8(p)) protocols.append(alpn.mid(p + 1, u8(p)));
+  return protocols;
 }
 
 }  // namespace tarnel::testing

@@ -4,6 +4,7 @@
 
 #include <QByteArrayList>
 #include <QList>
+#include <QMap>
 #include <QSslConfiguration>
 #include <QSslSocket>
 #include <QTcpServer>
@@ -34,6 +35,8 @@ class TlsTestServer : public QTcpServer {
   void setTrickle(std::chrono::milliseconds interval, qsizetype firstPiece = 0) {
     trickle_ = Trickle{interval, firstPiece};
   }
+  // Limits the TLS versions it accepts (default: Qt's).
+  void setProtocol(QSsl::SslProtocol protocol) { configuration_.setProtocol(protocol); }
   quint16 port() const { return serverPort(); }
 
   int connections() const { return connections_; }
@@ -98,5 +101,8 @@ class RawTcpServer : public QTcpServer {
 
 // The protocols of the ALPN extension of a TLS ClientHello record (empty when absent).
 QByteArrayList alpnOfClientHello(const QByteArray& record);
+
+// The extensions of a TLS ClientHello record: type -> content.
+QMap<int, QByteArray> extensionsOfClientHello(const QByteArray& record);
 
 }  // namespace tarnel::testing

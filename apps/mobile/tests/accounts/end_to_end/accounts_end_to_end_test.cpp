@@ -74,6 +74,12 @@ class AccountsEndToEndTest : public QObject {
   std::unique_ptr<tarnel::testing::TestMessenger> messenger_;
   std::unique_ptr<secure_storage::SecureStorageChannel> storage_;
 
+  // Waits until no action runs (such as the list's reload after start-up): the window goes
+  // only then, as an action never ends once its controller is gone.
+  static bool idle(HomeWindow& home) {
+    return QTest::qWaitFor([&] { return !home.state().busy() && !home.state().accountBusy(); }, kWait);
+  }
+
   // The real interface, started afresh over the same stores; the caller waits for start-up.
   static std::unique_ptr<HomeWindow> start() {
     auto home = std::make_unique<HomeWindow>(QSize(1100, 760));
@@ -181,6 +187,7 @@ class AccountsEndToEndTest : public QObject {
     QVERIFY(!testing::await(service_->client().preferences(token)).autoConnect);
 
     // Restart: the language and the SSH user come back from the service.
+    QVERIFY(idle(*home));
     home.reset();
     L::setLang(AppLang::es);
     QmlTexts::instance()->sync();
@@ -193,6 +200,7 @@ class AccountsEndToEndTest : public QObject {
     home->click(home->item("tabSettings"));
     QTRY_COMPARE(home->item("languageLabel")->property("text").toString(), QStringLiteral("English"));
     QCOMPARE(home->item("sshUserField")->property("text").toString(), QStringLiteral("root"));
+    QVERIFY(idle(*home));
   }
 };
 

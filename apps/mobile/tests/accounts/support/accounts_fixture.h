@@ -109,14 +109,17 @@ inline Timings shortTimings() {
   return timings;
 }
 
-// One controller, its account service and its stores. The controller is never deleted, as in
-// the application: a coroutine it started may still resume after the test.
+// A controller that is never deleted: a coroutine it started may still resume after the test.
+// The leak check lists this function among its exceptions (cmake/lsan.supp).
+inline AccountsController& keptAliveController() { return *new AccountsController; }
+
+// One controller, its account service and its stores.
 class AccountsFixture {
  public:
   QTemporaryDir directory;
   AccountService service{directory.path()};
   TestMessenger channels;
-  AccountsController& controller = *new AccountsController;
+  AccountsController& controller = keptAliveController();
   AnsweringDialogs dialogs;
 
   AccountsFixture() {

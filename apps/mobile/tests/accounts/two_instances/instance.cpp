@@ -65,8 +65,7 @@ int main(int argc, char** argv) {
       meetThenPass(directory, std::move(pass));
     };
   }
-  // Never deleted, as in the application: coroutines it started may still be running.
-  auto& controller = *new testing::AccountsController;
+  auto& controller = testing::keptAliveController();
   controller.setMessenger(&channels.app());
   controller.setAccountServiceUrl(args[2]);
   TestPeer::mounted(controller) = true;
@@ -82,6 +81,8 @@ int main(int argc, char** argv) {
     controller.otpController()->setText(args[5]);
     testing::await(controller.verifyOTP());
   }
+  // What the flow started (the device list's reload after a sign-in) ends before the process.
+  QTest::qWaitFor([&] { return !controller.busy() && !controller.accountBusy(); }, 30000);
   const QByteArray error = controller.accountError().toUtf8();
   std::fputs(error.constData(), stdout);
   return error.isEmpty() ? 0 : 1;

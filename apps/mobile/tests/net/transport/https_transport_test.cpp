@@ -327,6 +327,35 @@ class HttpsTransportTest : public QObject {
     QVERIFY(server.waitForClosed(3));
   }
 
+  // Exchanges share the TLS context of an earlier pinned handshake, never its session: each
+  // later handshake is a full one, offers nothing to resume and is pinned anew.
+  void laterExchangesHandshakeInFullAndArePinnedAgain_data() {
+    QTest::addColumn<QSsl::SslProtocol>("protocol");
+    QTest::newRow("after TLS 1.2") << QSsl::TlsV1_2;
+    QTest::newRow("after TLS 1.3") << QSsl::TlsV1_3;
+  }
+  void laterExchangesHandshakeInFullAndArePinnedAgain() {
+    QFETCH(QSsl::SslProtocol, protocol);
+    TlsTestServer pinned(pinned_, selfSigned_);
+    pinned.setProtocol(protocol);
+    QCOMPARE(await(createPinnedHttpClient(pinned_.pin).send(get(pinned.port()))).statusCode, 200);
+
+    RawTcpServer silent;
+    PinnedHttpClient client = createPinnedHttpClient(pinned_.pin);
+    client.setConnectTimeout(std::chrono::milliseconds(300));
+    errorText<NetworkException>(client.send(get(silent.port())));
+    const QMap<int, QByteArray> extensions = testing::extensionsOfClientHello(silent.firstBytes());
+    QVERIFY(extensions.contains(0x10));        // the ClientHello was read: it offers ALPN
+    QVERIFY(!extensions.contains(41));         // no pre_shared_key (TLS 1.3 resumption)
+    QVERIFY(extensions.value(35).isEmpty());   // no session ticket (TLS 1.2 resumption)
+
+    TlsTestServer other(other_, factory_.selfSigned(other_));
+    QCOMPARE(errorText<TlsHandshakeException>(createPinnedHttpClient(pinned_.pin).send(get(other.port()))),
+             QStringLiteral("TLS SPKI pin mismatch"));
+    QVERIFY(other.waitForClosed(1));
+    QCOMPARE(other.applicationBytes(), 0);
+  }
+
   void refusesWhatIsNotDirectHttps() {
     TlsTestServer server(pinned_, selfSigned_);
     HttpRequest request = get(server.port());

@@ -1,5 +1,6 @@
 // The theme as QML sees it, and a few behaviours of our components, on the real module loaded
 // headless with the software renderer.
+#include <QAccessible>
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QGlyphRun>
@@ -154,6 +155,107 @@ class ComponentsTest : public QObject {
     QTest::keyClick(window_.get(), Qt::Key_Space);
     QCOMPARE(root_->property("clicks").toInt(), 30);
     QCOMPARE(item("on")->property("implicitHeight").toReal(), 48.0);
+  }
+
+  // The keyboard's focus shows a ring, a click's does not; Space clicks once when let go, held
+  // or not; a screen reader's Press clicks as well, and none of them reach a disabled button.
+  void buttonsAnswerKeysPointerAndReaders() {
+    load(R"(Column {
+      property int clicks: 0
+      TextButton { objectName: "first"; text: "Volver"; onClicked: parent.clicks++ }
+      FilledButton { objectName: "second"; text: "Enviar código"; onClicked: parent.clicks += 10 }
+    })");
+    QQuickItem* first = item("first");
+    QQuickItem* second = item("second");
+    QQuickItem* ring = test::findItem(second, "focusRing");
+    first->forceActiveFocus(Qt::TabFocusReason);
+    QTest::keyClick(window_.get(), Qt::Key_Tab);
+    QVERIFY(second->hasActiveFocus());
+    QVERIFY(second->property("visualFocus").toBool());
+    QVERIFY(ring->isVisible());
+    QCOMPARE(second->property("focusReason").toInt(), int(Qt::TabFocusReason));
+
+    click(first);
+    QVERIFY(first->hasActiveFocus());
+    QVERIFY(!first->property("visualFocus").toBool());
+    QVERIFY(!ring->isVisible());
+    QCOMPARE(root_->property("clicks").toInt(), 1);
+
+    QTest::keyPress(window_.get(), Qt::Key_Space);
+    QCOMPARE(root_->property("clicks").toInt(), 1);  // not yet: on release
+    for (int i = 0; i < 3; ++i) {
+      QKeyEvent repeat(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "), true);
+      QCoreApplication::sendEvent(window_.get(), &repeat);
+    }
+    QTest::keyRelease(window_.get(), Qt::Key_Space);
+    QCOMPARE(root_->property("clicks").toInt(), 2);
+
+    QAccessibleInterface* reader = QAccessible::queryAccessibleInterface(second);
+    QVERIFY(reader && reader->actionInterface());
+    QCOMPARE(reader->role(), QAccessible::Button);
+    QCOMPARE(reader->text(QAccessible::Name), QStringLiteral("Enviar código"));
+    QVERIFY(reader->state().focusable);
+    reader->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    QCOMPARE(root_->property("clicks").toInt(), 12);
+    second->setEnabled(false);
+    reader->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    QCOMPARE(root_->property("clicks").toInt(), 12);
+    QVERIFY(reader->state().disabled);
+  }
+
+  // A text longer than the field scrolls inside the paddings: nothing is drawn over the
+  // field's right edge. Full blocks reach every edge of their glyph box.
+  void longTextStaysInsideTheField() {
+    load(R"(Rectangle {
+      width: 400; height: 100; color: "magenta"
+      FilledTextField { objectName: "f"; x: 10; y: 10; width: 200; label: "Email"
+                        color: "black"; text: "\u2588".repeat(60) }
+    })");
+    QQuickItem* field = item("f");
+    field->forceActiveFocus();
+    field->setProperty("cursorPosition", 60);
+    QTRY_VERIFY(field->property("contentWidth").toReal() > field->width());
+    QImage shot;
+    QTRY_VERIFY((shot = window_->grabWindow(), !shot.isNull()));
+    const QRectF box = field->mapRectToScene(QRectF(0, 0, field->width(), field->height()));
+    const qreal top = field->property("topPadding").toReal();
+    const int line = qRound(box.top() + top + (box.height() - top - field->property("bottomPadding").toReal()) / 2);
+    const QColor black(Qt::black);
+    for (int x = qRound(box.right()) - 12; x < qRound(box.right()); ++x)
+      QVERIFY2(shot.pixelColor(x, line) != black, "the text covers the right padding");
+    QCOMPARE(shot.pixelColor(qRound(box.right()) + 4, line), QColor(Qt::magenta));
+    bool textShown = false;
+    for (int x = qRound(box.left()) + 20; x < qRound(box.right()) - 20; ++x)
+      textShown = textShown || shot.pixelColor(x, line) == black;
+    QVERIFY(textShown);
+  }
+
+  // At rest the bar is not seen; dragging its handle scrolls in proportion, a press below the
+  // handle brings it there, and the content never goes past its end.
+  void scrollBarDragsAndPages() {
+    load(R"(Flickable {
+      id: flick; objectName: "flick"; width: 300; height: 200; contentHeight: 1000
+      property VerticalScrollBar bar: VerticalScrollBar { flickable: flick }
+    })");
+    auto* flick = item("flick");
+    QQuickItem* bar = root_->property("bar").value<QQuickItem*>();
+    QVERIFY(bar);
+    QQuickItem* handle = bar->childItems().first();
+    QCOMPARE(handle->opacity(), 0.0);
+    QCOMPARE(bar->x(), 300 - bar->width());
+    QCOMPARE(QAccessible::queryAccessibleInterface(bar)->role(), QAccessible::ScrollBar);
+
+    const QPointF grip = handle->mapToScene(QPointF(handle->width() / 2, handle->height() / 2));
+    QTest::mousePress(window_.get(), Qt::LeftButton, {}, grip.toPoint());
+    QTRY_COMPARE(handle->opacity(), 0.75);
+    QTest::mouseMove(window_.get(), (grip + QPointF(0, 20)).toPoint());
+    QTest::mouseMove(window_.get(), (grip + QPointF(0, 40)).toPoint());
+    QTest::mouseRelease(window_.get(), Qt::LeftButton, {}, (grip + QPointF(0, 40)).toPoint());
+    QVERIFY(qAbs(flick->property("contentY").toReal() - 40 * 1000.0 / 196) < 2);
+
+    const QPointF bottom = bar->mapToScene(QPointF(bar->width() / 2, bar->height() - 3));
+    QTest::mouseClick(window_.get(), Qt::LeftButton, {}, bottom.toPoint());
+    QCOMPARE(flick->property("contentY").toReal(), 800.0);
   }
 
   void navigationReportsTheChosenTab() {

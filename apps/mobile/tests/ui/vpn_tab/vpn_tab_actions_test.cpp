@@ -42,8 +42,10 @@ class VpnTabActionsTest : public QObject {
     await(state_->refresh());
     QVERIFY(state_->deviceCount() >= 4);
   }
+  // What an action started (the list's reload after a removal) ends before its controller goes.
   void cleanup() {
     tab_.reset();
+    QTRY_VERIFY_WITH_TIMEOUT(!state_->busy(), 30000);
     state_.reset();
   }
 
@@ -159,6 +161,7 @@ class VpnTabActionsTest : public QObject {
     QCOMPARE(state_->statusText(), status);
     QVERIFY(node(QStringLiteral("gaming-pc")));
     QVERIFY(rowNamed(QStringLiteral("gaming-pc")) >= 0);
+    TestPeer::busy(*state_) = false;  // the other action ends
   }
 
   void deviceNamedOnlyByItsAddress() {

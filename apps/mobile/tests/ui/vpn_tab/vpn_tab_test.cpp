@@ -49,7 +49,14 @@ class VpnTabTest : public QObject {
     state_ = std::make_unique<MeshHomePageState>();
     TestPeer::showTab(*state_);
   }
-  void cleanup() { state_.reset(); }
+  // As the screen's removal does first: a dialog still open ends dismissed and the review page
+  // closes, so that no action stays waiting on a controller that is gone. The page's wait ends
+  // on the next turn of the event loop.
+  void cleanup() {
+    state_->detach();
+    QCoreApplication::processEvents();
+    state_.reset();
+  }
 
   void disconnectedWithTheDeclarationAccepted() {
     VpnTabWindow tab(*state_);
