@@ -2,6 +2,7 @@
 
 #include <QHash>
 #include <algorithm>
+#include <utility>
 
 #include "controller/home_controller.h"
 
@@ -101,7 +102,7 @@ void DeviceListModel::setRows(QList<MeshDevice> rows, bool flagsChanged) {
   // report them with the new content in place.
   QList<std::pair<int, int>> spans;
   for (qsizetype i = 0; i < rows.size(); ++i) {
-    if (!flagsChanged && rows[i] == rows_[i]) continue;
+    if (!flagsChanged && std::as_const(rows)[i] == std::as_const(rows_)[i]) continue;  // no copy of either
     if (!spans.isEmpty() && spans.back().second == i - 1) {
       spans.back().second = static_cast<int>(i);
     } else {

@@ -87,6 +87,14 @@ class DeviceViewsTest : public QObject {
     TestPeer::devices(s()).append(device("n2", "nas-server", "100.64.0.2"));
     QCOMPARE(names(s().visibleDevices()), QStringList({"build-server", "nas-server"}));
     QCOMPARE(s().sshTargetDevice().name(), QStringLiteral("nas-server"));
+
+    // The list model keeps the list it was given after comparing it with its rows, so the next
+    // rebuild finds it unchanged without comparing them again.
+    DeviceListModel* model = s().visibleDeviceModel();
+    TestPeer::devices(s()).append(device("n3", "web", "100.64.0.3"));
+    s().rebuild();
+    QCOMPARE(model->count(), 3);
+    QVERIFY(model->rows().isSharedWith(s().visibleDevices()));
   }
 
   void thisDeviceEntryIsSynthesisedWhenTheServiceDoesNotListIt() {
