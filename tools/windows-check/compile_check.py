@@ -26,9 +26,10 @@ from pathlib import Path
 
 # Qt's defines for its MinGW target.
 WINDOWS_DEFINES = ["UNICODE", "_UNICODE", "WIN32", "WIN64", "_WIN64", "MINGW_HAS_SECURE_API=1"]
-# Headers the Linux build finds in /usr/include itself. That folder must never reach the
-# MinGW search path (glibc's headers would shadow MinGW's), so these come through links.
-LINKED_HEADER_FOLDERS = ["boost", "nlohmann", "qt6keychain"]
+# Headers (folders and files) the Linux build finds in /usr/include itself. That folder must
+# never reach the MinGW search path (glibc's headers would shadow MinGW's), so these come
+# through links.
+LINKED_HEADERS = ["boost", "nlohmann", "qt6keychain", "simdjson.h"]
 # Qt's private headers carry the configuration of the Qt they come with: Linux's includes
 # <alloca.h>, where Qt for Windows, configured for MinGW, includes <malloc.h>.
 PRIVATE_HEADER_SHIMS = {"alloca.h": "#include <malloc.h>\n"}
@@ -114,7 +115,7 @@ def write_ninja(work, jobs_by_unit):
 def compile_units(units, compile_commands, compiler, work, jobs):
     links = work.resolve() / "include"
     links.mkdir(parents=True, exist_ok=True)
-    for name in LINKED_HEADER_FOLDERS:
+    for name in LINKED_HEADERS:
         link = links / name
         if not link.is_symlink():
             link.symlink_to(Path("/usr/include") / name)

@@ -8,6 +8,7 @@
 
 #include "core/errors.h"
 #include "devices/mesh_device.h"
+#include "devices/node_list_reader.h"
 #include "net/account_client.h"
 #include "net/https_transport.h"
 
@@ -49,8 +50,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   check(client.verifyOTP(QStringLiteral("ana@example.org"), QStringLiteral("123456"), QString()));
   check(client.createEnrollmentKey(token));
   check(client.logout(token));
-  check([](QCoro::Task<std::vector<Json>> nodes) -> QCoro::Task<> {
-    for (const Json& node : co_await std::move(nodes)) MeshDevice::fromJson(node).subtitle();
+  check([](QCoro::Task<QByteArray> nodes) -> QCoro::Task<> {
+    const QByteArray answer = co_await std::move(nodes);
+    for (const MeshDevice& node : NodeListReader().read(answer)) node.subtitle();
   }(client.nodes(token)));
   return 0;
 }

@@ -88,7 +88,10 @@ bool sameIds(const QList<MeshDevice>& a, const QList<MeshDevice>& b) {
 void DeviceListModel::update() {
   const bool flagsChanged = meshIP_ != controller_->meshIP();
   meshIP_ = controller_->meshIP();
-  setRows(controller_->visibleDevices(), flagsChanged);
+  QList<MeshDevice> rows = controller_->visibleDevices();
+  // The controller hands back the list of the last rebuild while nothing it derives from changed.
+  if (!flagsChanged && rows.isSharedWith(rows_)) return;
+  setRows(std::move(rows), flagsChanged);
 }
 
 void DeviceListModel::setRows(QList<MeshDevice> rows, bool flagsChanged) {

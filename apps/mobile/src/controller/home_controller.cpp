@@ -349,16 +349,17 @@ QCoro::Task<> MeshHomePageState::refresh(bool userAsked) {
       [this]() -> QCoro::Task<> {
         const AccountApiClient api = accountApi();
         const QString token = sessionToken_;
-        const std::vector<Json> nodes = co_await api.nodes(token);
+        QCoro::Task<QByteArray> reading = api.nodes(token);
+        const QByteArray answer = co_await std::move(reading);
         // A list that comes after another account became active (it may outlive the action
         // limit) is not the active account's.
         if (sessionToken_ != token) co_return;
-        QList<MeshDevice> devices;
-        for (const Json& node : nodes) {
-          if (node.is_object()) devices.append(MeshDevice::fromJson(node));
-        }
+        QList<MeshDevice> devices = nodeReader_.read(answer);
+        const QString status = vpnConnected_ ? statusText_ : L::t(QStringLiteral("Control conectado"));
+        // The same answer again changes nothing on the screen.
+        if (devices == devices_ && status == statusText_) co_return;
         devices_ = std::move(devices);
-        if (!vpnConnected_) statusText_ = L::t(QStringLiteral("Control conectado"));
+        statusText_ = status;
         rebuild();
       },
       /*quiet=*/!userAsked);

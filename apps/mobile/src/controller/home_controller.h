@@ -35,7 +35,9 @@
 #include "controller/device_search_model.h"
 #include "controller/periodic_reload.h"
 #include "ui/dialogs.h"
+#include "devices/device_views.h"
 #include "devices/mesh_device.h"
+#include "devices/node_list_reader.h"
 #include "core/native_channel.h"
 #include "ui/text_field.h"
 #include "ui/toast_queue.h"
@@ -534,6 +536,10 @@ class MeshHomePageState : public QObject {
   // ---- Devices concern's private members (home_controller_devices.cpp) ----------------------
   DeviceListModel* visibleDeviceModel_ = nullptr;  // made on first use, owned as a child
   DeviceSearchModel* deviceSearch_ = nullptr;        // likewise
+  // What the views derive from devices_, computed once per change (read on every rebuild).
+  mutable device_views::Cache deviceViews_;
+  // Keeps the last node list answer, so that a reload that brings the same one costs its reading.
+  NodeListReader nodeReader_;
   // Made when the screen is attached, with the timings of that moment.
   void startDeviceReload();
   std::unique_ptr<PeriodicReload> deviceReload_;

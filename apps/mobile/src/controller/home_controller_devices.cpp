@@ -24,7 +24,7 @@ std::optional<MeshDevice> MeshHomePageState::thisDeviceNode() const {
 }
 
 QList<MeshDevice> MeshHomePageState::visibleDevices() const {
-  return device_views::visibleDevices(devices_, meshIP_, tunnelReady_);
+  return deviceViews_.visibleDevices(devices_, meshIP_, tunnelReady_);
 }
 
 QString MeshHomePageState::deviceNameShown() const {
@@ -43,7 +43,7 @@ int MeshHomePageState::sshTargetScore(const MeshDevice& device) const {
 }
 
 MeshDevice MeshHomePageState::sshTargetDevice() const {
-  return device_views::sshTargetDevice(devices_, meshIP_);
+  return deviceViews_.sshTargetDevice(devices_, meshIP_);
 }
 
 QString MeshHomePageState::sshHost(const MeshDevice& device) const {

@@ -3,8 +3,6 @@
 #include <QSet>
 #include <array>
 
-#include "l10n/l10n.h"
-
 namespace tarnel::device_views {
 
 namespace {
@@ -20,6 +18,12 @@ constexpr std::array<QLatin1StringView, 5> kServerWords = {
 bool otherMeshHost(const MeshDevice& device, QStringView ownHost) {
   const QStringView host = detail::hostView(device.ip());
   return !host.isNull() && detail::isMeshAddress(host) && host != ownHost;
+}
+
+// sshHost(device) as a view into the record's address.
+QStringView shownHost(const MeshDevice& device) {
+  const QStringView host = detail::hostView(device.ip());
+  return host.isNull() ? QStringView(kMissing) : host;
 }
 
 bool phoneName(const MeshDevice& device) {
@@ -78,13 +82,15 @@ QList<MeshDevice> visibleDevices(const QList<MeshDevice>& devices, const QString
   }
   if (sshEnabledFor(target, meshIP)) result.append(target);
 
-  QSet<QString> seen;
+  // The hosts as views into the records' own texts, which outlive the set: no text is copied
+  // or shared for it, which with many devices is most of the cost.
+  QSet<QStringView> seen;
   seen.reserve(devices.size() + 2);
-  for (const MeshDevice& entry : result) seen.insert(sshHost(entry));
+  for (const MeshDevice& entry : result) seen.insert(shownHost(entry));
   for (const MeshDevice& device : devices) {
-    QString host = MeshDevice::normalizeMeshHost(device.ip());
+    const QStringView host = shownHost(device);
     if (host == kMissing || seen.contains(host)) continue;
-    seen.insert(std::move(host));
+    seen.insert(host);
     result.append(device);
   }
   return result;
@@ -124,6 +130,31 @@ QString effectiveSSHUser(const QString& userFieldText) {
 
 QString sshCommand(const MeshDevice& device, const QString& user) {
   return QStringLiteral("ssh ") + user + u'@' + sshHost(device);
+}
+
+void Cache::keep(const QList<MeshDevice>& devices, const QString& meshIP) {
+  if (devices.isSharedWith(devices_) && meshIP == meshIP_ && L::lang() == lang_) return;
+  devices_ = devices;
+  meshIP_ = meshIP;
+  lang_ = L::lang();
+  target_.reset();
+  visible_.reset();
+}
+
+const MeshDevice& Cache::sshTargetDevice(const QList<MeshDevice>& devices, const QString& meshIP) {
+  keep(devices, meshIP);
+  if (!target_) target_ = device_views::sshTargetDevice(devices_, meshIP_);
+  return *target_;
+}
+
+const QList<MeshDevice>& Cache::visibleDevices(const QList<MeshDevice>& devices, const QString& meshIP,
+                                               bool tunnelReady) {
+  const MeshDevice& target = sshTargetDevice(devices, meshIP);
+  if (!visible_ || visibleTunnelReady_ != tunnelReady) {
+    visible_ = device_views::visibleDevices(devices_, meshIP_, tunnelReady, target);
+    visibleTunnelReady_ = tunnelReady;
+  }
+  return *visible_;
 }
 
 }  // namespace tarnel::device_views

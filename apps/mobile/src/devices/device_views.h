@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "devices/mesh_device.h"
+#include "l10n/l10n.h"
 
 namespace tarnel::device_views {
 
@@ -39,5 +40,27 @@ MeshDevice sshTargetDevice(const QList<MeshDevice>& devices, const QString& mesh
 QString sshHost(const MeshDevice& device);
 QString effectiveSSHUser(const QString& userFieldText);
 QString sshCommand(const MeshDevice& device, const QString& user);
+
+// The SSH target and the visible list of the last arguments asked for, kept while they stay
+// the same list (shared, not merely equal), mesh IP, tunnel state and interface language (which
+// names the entries the views add): a screen that reads both on every rebuild computes them once
+// per change of the list. The visible list comes back shared with the last one while it holds.
+class Cache {
+ public:
+  const MeshDevice& sshTargetDevice(const QList<MeshDevice>& devices, const QString& meshIP);
+  const QList<MeshDevice>& visibleDevices(const QList<MeshDevice>& devices, const QString& meshIP,
+                                          bool tunnelReady);
+
+ private:
+  // Forgets what was computed for other arguments than these.
+  void keep(const QList<MeshDevice>& devices, const QString& meshIP);
+
+  QList<MeshDevice> devices_;
+  QString meshIP_;
+  AppLang lang_ = AppLang::es;
+  std::optional<MeshDevice> target_;
+  std::optional<QList<MeshDevice>> visible_;
+  bool visibleTunnelReady_ = false;
+};
 
 }  // namespace tarnel::device_views

@@ -1,6 +1,8 @@
 #include "devices/mesh_device.h"
 
 #include <QDateTime>
+#include <QVarLengthArray>
+#include <simdjson.h>
 #include <algorithm>
 #include <array>
 
@@ -11,7 +13,6 @@ namespace {
 using Json = nlohmann::ordered_json;
 
 const QString kMissing = QStringLiteral("-");
-const QString kMeshSuffix = QStringLiteral("mesh.internal");
 const QString kDottedMeshSuffix = QStringLiteral(".mesh.internal");
 
 constexpr std::chrono::microseconds kRecentWindow = std::chrono::seconds(120);
@@ -221,29 +222,138 @@ class DnsLabelWriter {
   bool hyphen_ = false;
 };
 
-// The value under `key`, or nullptr. Node objects hold a handful of short keys, and a scan
-// that compares in place is several times faster than find() with its temporary key.
-const Json* valueAt(const Json& object, std::string_view key) {
-  for (const auto& [name, value] : object.get_ref<const Json::object_t&>()) {
-    if (name.size() != key.size()) continue;
-    std::size_t i = 0;
-    while (i < key.size() && name[i] == key[i]) ++i;
-    if (i == key.size()) return &value;
+// Node objects hold a handful of short keys: a scan that compares in place is several times
+// faster than a look-up with a temporary key or a call to compare each.
+bool sameKey(std::string_view name, std::string_view key) {
+  if (name.size() != key.size()) return false;
+  for (std::size_t i = 0; i < key.size(); ++i) {
+    if (name[i] != key[i]) return false;
   }
-  return nullptr;
+  return true;
 }
+
+// A node object as the rules below read it, over either reader's values: the value under a
+// key (the last of equal keys, as the text reader keeps them) and what it holds.
+class TextReaderNode {
+ public:
+  using Value = const Json*;
+
+  explicit TextReaderNode(const Json& object) : object_(object) {}
+
+  std::optional<Value> find(std::string_view key) const {
+    if (!object_.is_object()) return std::nullopt;
+    for (const auto& [name, value] : object_.get_ref<const Json::object_t&>()) {
+      if (sameKey(name, key)) return &value;
+    }
+    return std::nullopt;
+  }
+
+  static bool isNull(Value value) { return value->is_null(); }
+  static std::optional<std::string_view> string(Value value) {
+    if (!value->is_string()) return std::nullopt;
+    return std::string_view(value->get_ref<const std::string&>());
+  }
+  static std::optional<bool> boolean(Value value) {
+    return value->is_boolean() ? std::optional<bool>(value->get<bool>()) : std::nullopt;
+  }
+  static std::optional<QString> textForm(Value value) {
+    switch (value->type()) {
+      case Json::value_t::string: return utf8(*string(value));
+      case Json::value_t::boolean: return boolText(value->get<bool>());
+      case Json::value_t::number_integer: return QString::number(value->get<std::int64_t>());
+      case Json::value_t::number_unsigned: return QString::number(value->get<std::uint64_t>());
+      default:  // fractions, and the rare list or map, in their JSON form
+        return QString::fromStdString(value->dump());
+    }
+  }
+
+  static QString utf8(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+  }
+  static QString boolText(bool value) {
+    return value ? QStringLiteral("true") : QStringLiteral("false");
+  }
+
+ private:
+  const Json& object_;
+};
+
+// The same over the fast reader's objects, whose fields are collected once: the rules look up
+// some twenty keys in each node.
+class FastReaderNode {
+ public:
+  using Value = simdjson::dom::element;
+
+  explicit FastReaderNode(const simdjson::dom::object& object) {
+    for (const simdjson::dom::key_value_pair field : object) fields_.append({field.key, field.value});
+  }
+
+  std::optional<Value> find(std::string_view key) const {
+    for (auto field = fields_.rbegin(); field != fields_.rend(); ++field) {
+      if (sameKey(field->first, key)) return field->second;
+    }
+    return std::nullopt;
+  }
+
+  static bool isNull(Value value) { return value.is_null(); }
+  static std::optional<std::string_view> string(Value value) {
+    std::string_view text;
+    if (value.get_string().get(text) != simdjson::SUCCESS) return std::nullopt;
+    return text;
+  }
+  static std::optional<bool> boolean(Value value) {
+    bool flag = false;
+    if (value.get_bool().get(flag) != simdjson::SUCCESS) return std::nullopt;
+    return flag;
+  }
+  // Nothing for a list or a map.
+  static std::optional<QString> textForm(Value value) {
+    switch (value.type()) {
+      case simdjson::dom::element_type::STRING: return TextReaderNode::utf8(*string(value));
+      case simdjson::dom::element_type::BOOL: return TextReaderNode::boolText(*boolean(value));
+      case simdjson::dom::element_type::INT64: return QString::number(value.get_int64().value_unsafe());
+      case simdjson::dom::element_type::UINT64: return QString::number(value.get_uint64().value_unsafe());
+      case simdjson::dom::element_type::DOUBLE:  // as the text reader writes the same number
+        return QString::fromStdString(Json(value.get_double().value_unsafe()).dump());
+      default: return std::nullopt;
+    }
+  }
+
+ private:
+  QVarLengthArray<std::pair<std::string_view, Value>, 16> fields_;
+};
 
 // The first value under `keys` that is present, not null and whose text form is not empty
 // (only the empty JSON text has an empty text form).
-const Json* firstQualifying(const Json& object, std::initializer_list<std::string_view> keys) {
-  if (!object.is_object()) return nullptr;
+template <class Node>
+std::optional<typename Node::Value> firstQualifying(const Node& node,
+                                                    std::initializer_list<std::string_view> keys) {
   for (const std::string_view key : keys) {
-    const Json* value = valueAt(object, key);
-    if (value == nullptr || value->is_null()) continue;
-    if (value->is_string() && value->get_ref<const std::string&>().empty()) continue;
+    const auto value = node.find(key);
+    if (!value || Node::isNull(*value)) continue;
+    if (const auto text = Node::string(*value); text && text->empty()) continue;
     return value;
   }
-  return nullptr;
+  return std::nullopt;
+}
+
+// The text form of the first qualifying value under `keys`, or "-"; nothing where the node has
+// no text form for it.
+template <class Node>
+std::optional<QString> firstString(const Node& node, std::initializer_list<std::string_view> keys) {
+  const auto value = firstQualifying(node, keys);
+  return value ? Node::textForm(*value) : kMissing;
+}
+
+// The first JSON boolean under `keys`, or false.
+template <class Node>
+bool firstBool(const Node& node, std::initializer_list<std::string_view> keys) {
+  for (const std::string_view key : keys) {
+    const auto value = node.find(key);
+    if (!value) continue;
+    if (const std::optional<bool> flag = Node::boolean(*value)) return *flag;
+  }
+  return false;
 }
 
 // The bare address of `text` (normalizeMeshHost), cut in place when the text is not shared.
@@ -255,23 +365,6 @@ QString bareHost(QString text) {
   text.truncate(begin + host.size());
   text.remove(0, begin);
   return text;
-}
-
-QString textForm(const Json& value) {
-  switch (value.type()) {
-    case Json::value_t::string: {
-      const auto& s = value.get_ref<const std::string&>();
-      return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
-    }
-    case Json::value_t::boolean:
-      return value.get<bool>() ? QStringLiteral("true") : QStringLiteral("false");
-    case Json::value_t::number_integer:
-      return QString::number(value.get<std::int64_t>());
-    case Json::value_t::number_unsigned:
-      return QString::number(value.get<std::uint64_t>());
-    default:  // fractions, and the rare list or map, in their JSON form
-      return QString::fromStdString(value.dump());
-  }
 }
 
 }  // namespace
@@ -299,28 +392,43 @@ MeshDevice::MeshDevice(QString id, QString name, QString ip, QString dnsName, bo
       approved_(approved), online_(online), os_(std::move(os)), osVersion_(std::move(osVersion)),
       lastSeen_(lastSeen) {}
 
-MeshDevice MeshDevice::fromJson(const Json& object, Instant now) {
+namespace {
+
+// The record's rules, over either reader's node objects; nothing when a value they read has
+// no text form in the node's reader.
+template <class Node>
+std::optional<MeshDevice> readNode(const Node& node, Instant now) {
   using namespace detail;
-  QString id = firstString(object, {"ID", "id"});
-  const QString hostName = firstString(object, {"Hostname", "hostname", "Name", "name"});
-  QString name = hostName == kMissing ? id : hostName;
-  QString ip = bareHost(firstString(object, {"IPAddress", "ip_address", "ip", "IP"}));
-  const QString rawDns = firstString(object, {"DNSName", "dns_name", "dnsName"});
-  QString dnsName = rawDns == kMissing ? meshDNSName(hostName) : normalizeDNSName(rawDns);
-  QString os = firstString(object, {"OS", "os"});
-  if (os == kMissing) os.clear();
-  QString osVersion = firstString(object, {"OSVersion", "os_version", "osVersion"});
-  if (osVersion == kMissing) osVersion.clear();
-  const bool approved = firstBool(object, {"Approved", "approved"});
+  std::optional<QString> id = firstString(node, {"ID", "id"});
+  const std::optional<QString> hostName = firstString(node, {"Hostname", "hostname", "Name", "name"});
+  const std::optional<QString> address = firstString(node, {"IPAddress", "ip_address", "ip", "IP"});
+  const std::optional<QString> rawDns = firstString(node, {"DNSName", "dns_name", "dnsName"});
+  std::optional<QString> os = firstString(node, {"OS", "os"});
+  std::optional<QString> osVersion = firstString(node, {"OSVersion", "os_version", "osVersion"});
+  if (!id || !hostName || !address || !rawDns || !os || !osVersion) return std::nullopt;
+  QString name = *hostName == kMissing ? *id : *hostName;
+  QString ip = bareHost(*address);
+  QString dnsName = *rawDns == kMissing ? meshDNSName(*hostName) : normalizeDNSName(*rawDns);
+  if (*os == kMissing) os->clear();
+  if (*osVersion == kMissing) osVersion->clear();
+  const bool approved = firstBool(node, {"Approved", "approved"});
   // Read from the JSON text itself: no other text form (a number, true, false) reads as a date.
-  const Json* seen = firstQualifying(object, {"LastSeen", "last_seen"});
-  const std::optional<Instant> lastSeen =
-      seen != nullptr && seen->is_string()
-          ? readIsoInstant(std::string_view(seen->get_ref<const std::string&>()))
-          : std::nullopt;
+  const auto seen = firstQualifying(node, {"LastSeen", "last_seen"});
+  const std::optional<std::string_view> seenText = seen ? Node::string(*seen) : std::nullopt;
+  const std::optional<Instant> lastSeen = seenText ? readIsoInstant(*seenText) : std::nullopt;
   const bool online = seenWithin(lastSeen, now);
-  return MeshDevice(std::move(id), std::move(name), std::move(ip), std::move(dnsName), approved,
-                    online, std::move(os), std::move(osVersion), lastSeen);
+  return MeshDevice(std::move(*id), std::move(name), std::move(ip), std::move(dnsName), approved,
+                    online, std::move(*os), std::move(*osVersion), lastSeen);
+}
+
+}  // namespace
+
+MeshDevice MeshDevice::fromJson(const Json& object, Instant now) {
+  return *readNode(TextReaderNode(object), now);
+}
+
+std::optional<MeshDevice> MeshDevice::fromFastJson(const simdjson::dom::object& object, Instant now) {
+  return readNode(FastReaderNode(object), now);
 }
 
 MeshDevice MeshDevice::withOnline(bool online) const {
@@ -328,6 +436,8 @@ MeshDevice MeshDevice::withOnline(bool online) const {
   copy.online_ = online;
   return copy;
 }
+
+bool MeshDevice::onlineAt(Instant now) const { return seenWithin(lastSeen_, now); }
 
 QString MeshDevice::systemLabel() const {
   const OsKind* kind = osKind(os_);
@@ -404,20 +514,6 @@ QString trimText(const QString& text) {
   return trimmed.size() == text.size() ? text : trimmed.toString();
 }
 
-QString firstString(const Json& object, std::initializer_list<std::string_view> keys) {
-  const Json* value = firstQualifying(object, keys);
-  return value == nullptr ? kMissing : textForm(*value);
-}
-
-bool firstBool(const Json& object, std::initializer_list<std::string_view> keys) {
-  if (!object.is_object()) return false;
-  for (const std::string_view key : keys) {
-    const Json* value = valueAt(object, key);
-    if (value != nullptr && value->is_boolean()) return value->get<bool>();
-  }
-  return false;
-}
-
 std::optional<Instant> parseIsoInstant(const QString& text) { return readIsoInstant(QStringView(text)); }
 
 bool recentlySeen(const QString& text, Instant now) {
@@ -477,9 +573,10 @@ QString normalizeDNSHost(const QString& text) {
 
 QString meshDNSName(const QString& text) {
   if (text == kMissing) return kMissing;
-  const QString host = normalizeDNSHost(text);
+  QString host = normalizeDNSHost(text);
   if (host.isEmpty()) return kMissing;
-  return host.endsWith(kDottedMeshSuffix) ? host : host + u'.' + kMeshSuffix;
+  if (!host.endsWith(kDottedMeshSuffix)) host.append(kDottedMeshSuffix);  // in the room reserved
+  return host;
 }
 
 QString normalizeDNSName(const QString& text) {
@@ -487,8 +584,9 @@ QString normalizeDNSName(const QString& text) {
   if (t.isEmpty() || t == kMissing) return kMissing;
   if (t.endsWith(u'.')) t.chop(1);
   if (t.endsWith(kDottedMeshSuffix)) {
-    const QString host = normalizeDNSHost(t.chopped(kDottedMeshSuffix.size()));
-    return host.isEmpty() ? kMissing : host + u'.' + kMeshSuffix;
+    t.chop(kDottedMeshSuffix.size());
+    QString host = normalizeDNSHost(t);
+    return host.isEmpty() ? kMissing : host.append(kDottedMeshSuffix);
   }
   return meshDNSName(t);
 }

@@ -8,6 +8,10 @@
 #include <optional>
 #include <string_view>
 
+namespace simdjson::dom {
+class object;
+}  // namespace simdjson::dom
+
 namespace tarnel {
 
 // A point in time in UTC, to the microsecond.
@@ -38,6 +42,9 @@ class MeshDevice {
 
   // Never fails: unusable values become placeholders. `now` decides `online`.
   static MeshDevice fromJson(const nlohmann::ordered_json& object, Instant now = currentInstant());
+  // The same record from a node object of the fast reader (node_list_reader), or nothing when
+  // a value it reads is a list or a map: their text form is the text reader's (fromJson's).
+  static std::optional<MeshDevice> fromFastJson(const simdjson::dom::object& object, Instant now);
 
   const QString& id() const { return id_; }
   const QString& name() const { return name_; }
@@ -51,6 +58,8 @@ class MeshDevice {
 
   // The same record with another `online`.
   MeshDevice withOnline(bool online) const;
+  // What `online` is for this record read at `now`.
+  bool onlineAt(Instant now) const;
 
   QString systemLabel() const;
   QString subtitle() const;
@@ -84,11 +93,6 @@ bool lowerCaseContains(const QString& text, QLatin1StringView word);
 
 // Both ends stripped of Unicode white space and the byte-order mark.
 QString trimText(const QString& text);
-
-// The first value under `keys` whose text form is not empty, or "-".
-QString firstString(const nlohmann::ordered_json& object, std::initializer_list<std::string_view> keys);
-// The first JSON boolean under `keys`, or false.
-bool firstBool(const nlohmann::ordered_json& object, std::initializer_list<std::string_view> keys);
 
 // An ISO 8601 date with optional time and zone; no zone means this machine's local time.
 std::optional<Instant> parseIsoInstant(const QString& text);

@@ -30,11 +30,10 @@ QString encodeUriComponent(const QString& text) {
 
 namespace {
 
-QString decodeUtf8Strictly(const QByteArray& bytes) {
+// UTF-8 bytes (isUtf8) as text, as the decoder reads them: a leading byte-order mark is dropped.
+QString decoded(const QByteArray& utf8) {
   QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-  QString text = decoder.decode(bytes);
-  if (decoder.hasError()) throw FormatException(QStringLiteral("Invalid UTF-8 in the response body"));
-  return text;
+  return decoder.decode(utf8);
 }
 
 // The message of a non-2xx answer: "error" of its JSON object as text, else the whole body.
@@ -68,8 +67,8 @@ QString nodePath(const QString& nodeId) {
 
 }  // namespace
 
-QCoro::Task<Json> AccountApiClient::request(QByteArray method, QString path, std::optional<Json> body,
-                                            QString token) const {
+QCoro::Task<QByteArray> AccountApiClient::exchange(QByteArray method, QString path,
+                                                   std::optional<Json> body, QString token) const {
   // Everything the exchange needs from *this is read before the first suspension.
   QUrl url = requireHttpsEndpoint(baseUrl_.trimmed());
   url.setPath(path, QUrl::StrictMode);
@@ -104,14 +103,23 @@ QCoro::Task<Json> AccountApiClient::request(QByteArray method, QString path, std
     throw;
   }
 
-  const QString text = decodeUtf8Strictly(response.body);
+  if (!isUtf8({response.body.constData(), static_cast<std::size_t>(response.body.size())}))
+    throw FormatException(QStringLiteral("Invalid UTF-8 in the response body"));
   if (response.statusCode < 200 || response.statusCode > 299) {
-    QString message = errorMessage(text);
+    QString message = errorMessage(decoded(response.body));
     if (message.isEmpty()) message = QStringLiteral("HTTP %1").arg(response.statusCode);
     throw AccountApiException(response.statusCode, message);
   }
-  if (text.trimmed().isEmpty()) co_return Json::object();
-  co_return detail::map(readJson(text.toStdString()));
+  co_return std::move(response.body);
+}
+
+QCoro::Task<Json> AccountApiClient::request(QByteArray method, QString path, std::optional<Json> body,
+                                            QString token) const {
+  QCoro::Task<QByteArray> sending = exchange(std::move(method), std::move(path), std::move(body), std::move(token));
+  const QByteArray answer = co_await std::move(sending);
+  const std::optional<std::string_view> text = nonBlankText(answer);
+  if (!text) co_return Json::object();
+  co_return detail::map(readJson(*text));
 }
 
 AccountProfile AccountProfile::fromJson(const Json& object) {
@@ -142,14 +150,9 @@ bool AccountApiClient::canSendToken(const QString& token) {
   return isHttpFieldValue(token.toUtf8());
 }
 
-QCoro::Task<std::vector<Json>> AccountApiClient::nodes(QString token) const {
-  const Json answer = co_await request("GET", QStringLiteral("/api/v1/account/nodes"), {}, token);
-  std::vector<Json> nodes;
-  const auto data = answer.find("data");
-  if (data != answer.end() && data->is_array()) {
-    for (const Json& item : *data) nodes.push_back(detail::map(item));
-  }
-  co_return nodes;
+QCoro::Task<QByteArray> AccountApiClient::nodes(QString token) const {
+  QCoro::Task<QByteArray> sending = exchange("GET", QStringLiteral("/api/v1/account/nodes"), {}, token);
+  co_return co_await std::move(sending);
 }
 
 QCoro::Task<AccountProfile> AccountApiClient::me(QString token) const {

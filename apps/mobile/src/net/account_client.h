@@ -59,7 +59,9 @@ class AccountApiClient {
   const QString& baseUrl() const { return baseUrl_; }
   const QString& tlsPin() const { return tlsPin_; }
 
-  QCoro::Task<std::vector<Json>> nodes(QString token) const;
+  // The body of the node list answer, checked to be UTF-8, for NodeListReader (devices/), which
+  // reads it as fast as a list of thousands of devices needs and keeps it to compare with the next.
+  QCoro::Task<QByteArray> nodes(QString token) const;
   QCoro::Task<AccountProfile> me(QString token) const;
   QCoro::Task<SyncedPreferences> preferences(QString token) const;
   QCoro::Task<SyncedPreferences> savePreferences(QString token, SyncedPreferences preferences) const;
@@ -72,7 +74,10 @@ class AccountApiClient {
   QCoro::Task<> deleteAccount(QString token) const;
 
  private:
-  // One exchange: the decoded answer object of a 2xx, else AccountApiException.
+  // One exchange: the body of a 2xx, checked to be UTF-8, else AccountApiException.
+  QCoro::Task<QByteArray> exchange(QByteArray method, QString path, std::optional<Json> body = std::nullopt,
+                                   QString token = {}) const;
+  // The same, read: the answer object (an empty one for a blank body or another value).
   QCoro::Task<Json> request(QByteArray method, QString path, std::optional<Json> body = std::nullopt,
                             QString token = {}) const;
 

@@ -1,5 +1,8 @@
 #include "net/json_reading.h"
 
+#include <QString>
+#include <simdjson.h>
+
 #include "core/errors.h"
 
 namespace tarnel {
@@ -66,6 +69,26 @@ std::optional<Json> tryReadJson(std::string_view text) {
   Json parsed = Json::parse(text, nullptr, /*allow_exceptions=*/false);
   if (parsed.is_discarded()) return std::nullopt;
   return parsed;
+}
+
+bool isUtf8(std::string_view bytes) { return simdjson::validate_utf8(bytes.data(), bytes.size()); }
+
+std::optional<std::string_view> nonBlankText(const QByteArray& utf8) {
+  std::string_view text(utf8.constData(), static_cast<std::size_t>(utf8.size()));
+  if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
+  // Text with one ASCII character that is not white space is not blank; only text without
+  // any needs the decoder's view of white space beyond ASCII.
+  bool onlyAsciiBlanks = true;
+  for (const char c : text) {
+    if (static_cast<unsigned char>(c) >= 0x80) {
+      onlyAsciiBlanks = false;
+    } else if (!QChar::isSpace(static_cast<unsigned char>(c))) {
+      return text;
+    }
+  }
+  if (onlyAsciiBlanks || QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())).trimmed().isEmpty())
+    return std::nullopt;
+  return text;
 }
 
 }  // namespace tarnel

@@ -1,6 +1,7 @@
 // JSON text from outside the program, read with a bound on its nesting.
 #pragma once
 
+#include <QByteArray>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string_view>
@@ -19,5 +20,13 @@ Json readJson(std::string_view text);
 
 // The same, with nothing for text that readJson refuses.
 std::optional<Json> tryReadJson(std::string_view text);
+
+// Whether `bytes` are UTF-8 as Qt's strict decoder takes it (no overlong forms, surrogates or
+// code points past U+10FFFF).
+bool isUtf8(std::string_view bytes);
+
+// The text that UTF-8 bytes (isUtf8) decode to, as UTF-8: without a leading byte-order mark,
+// which the decoder drops; nothing when that text is only white space (Unicode's).
+std::optional<std::string_view> nonBlankText(const QByteArray& utf8);
 
 }  // namespace tarnel

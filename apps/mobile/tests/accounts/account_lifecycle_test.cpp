@@ -4,6 +4,7 @@
 #include <QTest>
 
 #include "core/errors.h"
+#include "devices/node_list_reader.h"
 #include "flow_support.h"
 #include "l10n/l10n.h"
 
@@ -55,7 +56,7 @@ class AccountLifecycleTest : public QObject {
     QCOMPARE(sawSwitching, connected);
     QVERIFY(sawEmptyList);
     QCOMPARE(fx.controller.devices().size(),
-             static_cast<qsizetype>(await(fx.service.client().nodes(bundles[1].token)).size()));
+             NodeListReader().read(await(fx.service.client().nodes(bundles[1].token))).size());
     QCOMPARE(fx.controller.connects, connected ? 1 : 0);
     QVERIFY(!fx.controller.accountBusy() && !fx.controller.switchingNetwork());
     QCOMPARE(emails(fx.controller.accounts()), (QStringList{kAna, kBo}));
@@ -71,8 +72,8 @@ class AccountLifecycleTest : public QObject {
     fx.controller.setTimings(timings);
     const auto bundles = fx.storedAccounts({kAna, kBo});
     fx.storeEmail(kAna);
-    const auto anaNodes = await(fx.service.client().nodes(bundles[0].token));
-    await(fx.service.client().renameNode(bundles[0].token, MeshDevice::fromJson(anaNodes.front()).id(),
+    const auto anaNodes = NodeListReader().read(await(fx.service.client().nodes(bundles[0].token)));
+    await(fx.service.client().renameNode(bundles[0].token, anaNodes.front().id(),
                                          QStringLiteral("only-ana-has-this")));
     await(fx.controller.initializeAccount());
     fx.service.addFault(R"({"path":"/api/v1/account/nodes","count":1,"delay_ms":1500})");

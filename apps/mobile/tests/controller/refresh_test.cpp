@@ -59,6 +59,18 @@ class RefreshTest : public QObject {
     QVERIFY(server_->requests().last().startsWith("GET /api/v1/account/nodes "));
   }
 
+  // A reload whose answer is the last one's keeps the list: the same records (not a copy), and
+  // no rebuild but the action's own (busy, then not).
+  void theSameAnswerAgainChangesNothing() {
+    serve(200, R"({"data":[{"id":"n1","name":"laptop","ip":"100.64.0.2"}]})");
+    QCoro::waitFor(state_->refresh());
+    const QList<MeshDevice> first = state_->devices();
+    QSignalSpy rebuilds(state_.get(), &MeshHomePageState::changed);
+    QCoro::waitFor(state_->refresh());
+    QVERIFY(state_->devices().isSharedWith(first));
+    QCOMPARE(rebuilds.count(), 2);
+  }
+
   void keepsTheStatusLineWhileConnected() {
     serve(200, R"({"data":[]})");
     TestPeer::vpnConnected(*state_) = true;

@@ -10,6 +10,7 @@
 
 #include "account_service_process.h"
 #include "device_peer.h"
+#include "devices/node_list_reader.h"
 #include "l10n/l10n.h"
 #include "support/await.h"
 
@@ -69,11 +70,7 @@ class DeviceActionsTest : public QObject {
   AccountApiClient api() const { return s_const().accountApi(); }
   const MeshHomePageState& s_const() const { return *state_; }
 
-  QList<MeshDevice> serviceNodes() {
-    QList<MeshDevice> out;
-    for (const Json& node : testing::await(api().nodes(token_))) out.append(MeshDevice::fromJson(node));
-    return out;
-  }
+  QList<MeshDevice> serviceNodes() { return NodeListReader().read(testing::await(api().nodes(token_))); }
   // Ids and names: the service dates last-seen times from each request, so whole records of
   // two fetches may differ by a second.
   static QStringList summary(const QList<MeshDevice>& devices) {

@@ -66,6 +66,29 @@ class DeviceViewsTest : public QObject {
     QCOMPARE(names(visible), QStringList({"portatil", "web"}));  // the record only once
   }
 
+  // Computed once per change of what they are derived from: read again, the same list (not a
+  // copy); after a change of the devices, the mesh IP, the tunnel state or the language, anew.
+  void viewsFollowEveryChangeOfWhatTheyAreDerivedFrom() {
+    setDevices({device("n1", "build-server", "100.64.0.1", true)});
+    setMeshIP("100.64.0.9");
+    const QList<MeshDevice> first = s().visibleDevices();
+    QVERIFY(s().visibleDevices().isSharedWith(first));
+    QCOMPARE(names(first), QStringList({"Este dispositivo", "build-server"}));
+    QVERIFY(!first[0].online());
+
+    TestPeer::tunnelReady(s()) = true;
+    QVERIFY(s().visibleDevices()[0].online());
+    L::setLang(AppLang::en);
+    QCOMPARE(names(s().visibleDevices()), QStringList({"This device", "build-server"}));
+    setMeshIP("100.64.0.1");
+    QCOMPARE(names(s().visibleDevices()), QStringList({"build-server"}));
+    QCOMPARE(s().sshTargetDevice().name(), QStringLiteral("No server available"));
+    // Changed in place, as a copy of the list would be.
+    TestPeer::devices(s()).append(device("n2", "nas-server", "100.64.0.2"));
+    QCOMPARE(names(s().visibleDevices()), QStringList({"build-server", "nas-server"}));
+    QCOMPARE(s().sshTargetDevice().name(), QStringLiteral("nas-server"));
+  }
+
   void thisDeviceEntryIsSynthesisedWhenTheServiceDoesNotListIt() {
     setDevices({device("n1", "web", "100.64.0.1")});
     setMeshIP("100.64.0.9");

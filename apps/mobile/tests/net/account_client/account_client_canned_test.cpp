@@ -4,6 +4,7 @@
 
 #include "net/account_client.h"
 #include "core/errors.h"
+#include "devices/node_list_reader.h"
 #include "l10n/l10n.h"
 #include "support/await.h"
 #include "support/tls_test_server.h"
@@ -117,12 +118,13 @@ class AccountClientCannedTest : public QObject {
     answer(ok(R"({"data":[{"name":"b","id":"n1"},5,"x",null,[1]]})"));
     answer(ok(R"({"data":{}})"));
     answer(ok(R"({"other":[]})"));
-    const std::vector<Json> nodes = await(client().nodes(QStringLiteral("tok")));
-    QCOMPARE(nodes.size(), std::size_t(5));
-    QCOMPARE(QString::fromStdString(nodes[0].dump()), QStringLiteral(R"({"name":"b","id":"n1"})"));
-    for (std::size_t i = 1; i < nodes.size(); ++i) QVERIFY(nodes[i].is_object() && nodes[i].empty());
-    QVERIFY(await(client().nodes(QStringLiteral("tok"))).empty());
-    QVERIFY(await(client().nodes(QStringLiteral("tok"))).empty());
+    const QList<MeshDevice> nodes = await(devices());
+    QCOMPARE(nodes.size(), 5);
+    QCOMPARE(nodes[0].id(), QStringLiteral("n1"));
+    QCOMPARE(nodes[0].name(), QStringLiteral("b"));
+    for (qsizetype i = 1; i < nodes.size(); ++i) QCOMPARE(nodes[i], MeshDevice::fromJson(Json::object()));
+    QVERIFY(await(devices()).empty());
+    QVERIFY(await(devices()).empty());
   }
 
   void emptySuccessIsAnEmptyObject() {
@@ -196,7 +198,10 @@ class AccountClientCannedTest : public QObject {
     QFETCH(QByteArray, body);
     QFETCH(QString, message);
     answer(ok(body));
+    answer(ok(body));
     QCOMPARE(errorText<FormatException>(client().me(QStringLiteral("tok"))), message);
+    // The node list has a reader of its own, with the same errors.
+    QCOMPARE(errorText<FormatException>(devices()), message);
   }
 
   void readsSixtyFourLevels() {
@@ -251,6 +256,13 @@ class AccountClientCannedTest : public QObject {
  private:
   AccountApiClient client() const {
     return AccountApiClient(QStringLiteral("https://127.0.0.1:%1").arg(server_->port()), key_.pin);
+  }
+
+  // The node list as the controller reads it.
+  QCoro::Task<QList<MeshDevice>> devices() const {
+    QCoro::Task<QByteArray> asking = client().nodes(QStringLiteral("tok"));
+    const QByteArray answer = co_await std::move(asking);
+    co_return NodeListReader().read(answer);
   }
 
   // Queues the answer for the next request.

@@ -3,6 +3,7 @@
 #include <QTest>
 #include <stdexcept>
 
+#include "devices/node_list_reader.h"
 #include "net/account_client.h"
 #include "account_service_process.h"
 #include "core/errors.h"
@@ -37,18 +38,18 @@ class AccountClientServiceTest : public QObject {
 
   void editsTheNodes() {
     const QString token = signIn(QStringLiteral("nodes@example.org"), QString()).token;
-    const std::vector<Json> nodes = await(client().nodes(token));
+    const QList<MeshDevice> nodes = NodeListReader().read(await(client().nodes(token)));
     QVERIFY(nodes.size() >= 2);
-    for (const Json& node : nodes) QVERIFY(node.is_object() && node.contains("ID"));
-    const QString first = QString::fromStdString(nodes[0]["ID"].get<std::string>());
-    const QString second = QString::fromStdString(nodes[1]["ID"].get<std::string>());
+    for (const MeshDevice& node : nodes) QVERIFY(node.id() != QLatin1String("-"));
+    const QString first = nodes[0].id();
+    const QString second = nodes[1].id();
 
     await(client().renameNode(token, first, QStringLiteral("servidor nuevo")));
-    const std::vector<Json> renamed = await(client().nodes(token));
-    QCOMPARE(renamed[0]["Hostname"].get<std::string>(), std::string("servidor nuevo"));
+    const QList<MeshDevice> renamed = NodeListReader().read(await(client().nodes(token)));
+    QCOMPARE(renamed[0].name(), QStringLiteral("servidor nuevo"));
 
     await(client().deleteNode(token, second));
-    QCOMPARE(await(client().nodes(token)).size(), nodes.size() - 1);
+    QCOMPARE(NodeListReader().read(await(client().nodes(token))).size(), nodes.size() - 1);
     expectStatus(client().deleteNode(token, second), 404);
     expectStatus(client().deleteNode(token, QStringLiteral("no/such node")), 404);
   }

@@ -4,6 +4,7 @@
 #include <QColor>
 #include <QtTest>
 
+#include "devices/node_list_reader.h"
 #include "net/account_client.h"
 #include "account_service_process.h"
 #include "support/await.h"
@@ -13,12 +14,6 @@ using namespace tarnel;
 using test::shown;
 using test::VpnTabWindow;
 using tarnel::testing::await;
-
-namespace {
-
-QString nodeText(const Json& node, const char* key) { return QString::fromStdString(node.value(key, std::string())); }
-
-}  // namespace
 
 class VpnTabActionsTest : public QObject {
   Q_OBJECT
@@ -55,8 +50,8 @@ class VpnTabActionsTest : public QObject {
   }
 
   void renameWithTheServiceRecord() {
-    const Json own = node("studio-mac");
-    TestPeer::meshIP(*state_) = nodeText(own, "IPAddress");
+    const MeshDevice own = *node(QStringLiteral("studio-mac"));
+    TestPeer::meshIP(*state_) = own.ip();
     QObject* dialog = openRename();
     QCOMPARE(dialog->property("hint").toString(), QStringLiteral("Así te verán los demás dispositivos."));
     QCOMPARE(field()->property("text").toString(), state_->deviceNameShown());  // the host name
@@ -66,7 +61,7 @@ class VpnTabActionsTest : public QObject {
     field()->setProperty("text", QStringLiteral("  estudio  "));
     QVERIFY(field()->hasActiveFocus());
     QTest::keyClick(tab_->window(), Qt::Key_Return);
-    QVERIFY(QTest::qWaitFor([&] { return nodeText(node(nodeText(own, "ID"), "ID"), "Hostname") == "estudio"; }, 5000));
+    QVERIFY(QTest::qWaitFor([&] { return nodeWithId(own.id())->name() == QStringLiteral("estudio"); }, 5000));
     QCOMPARE(state_->deviceNameController()->text(), QStringLiteral("estudio"));
     QCOMPARE(tab_->item("namePill")->property("value").toString(), QStringLiteral("estudio"));
     // Reloaded once the service took it: this device's row shows the new name.
@@ -98,8 +93,8 @@ class VpnTabActionsTest : public QObject {
   void namesThatChangeNothing() {
     QFETCH(QString, typed);
     QFETCH(bool, cancel);
-    const Json own = node("studio-mac");
-    TestPeer::meshIP(*state_) = nodeText(own, "IPAddress");
+    const MeshDevice own = *node(QStringLiteral("studio-mac"));
+    TestPeer::meshIP(*state_) = own.ip();
     state_->deviceNameController()->setText(QStringLiteral("casa"));
     openRename();
     field()->setProperty("text", typed);
@@ -107,7 +102,7 @@ class VpnTabActionsTest : public QObject {
     QVERIFY(!tab_->openDialog(QStringLiteral("promptDialog")));
     QCOMPARE(state_->deviceNameController()->text(), QStringLiteral("casa"));
     tab_->settle(100);
-    QCOMPARE(nodeText(node(nodeText(own, "ID"), "ID"), "Hostname"), QStringLiteral("studio-mac"));
+    QCOMPARE(nodeWithId(own.id())->name(), QStringLiteral("studio-mac"));
     QVERIFY(!state_->busy());
   }
 
@@ -126,19 +121,19 @@ class VpnTabActionsTest : public QObject {
     QCOMPARE(state_->statusText(), QStringLiteral("gaming-pc quitado de la red"));
     QCOMPARE(state_->toast()->message(), QStringLiteral("gaming-pc quitado"));
     QCOMPARE(tab_->item("deviceList")->property("count").toInt(), before - 1);
-    QVERIFY(node("gaming-pc").is_null());
+    QVERIFY(!node(QStringLiteral("gaming-pc")));
   }
 
   void removeRefusedByTheService() {
     showTab();
-    const QString id = nodeText(node("gaming-pc"), "ID");
+    const QString id = node(QStringLiteral("gaming-pc"))->id();
     const Json fault = {{"path", "/api/v1/account/nodes/" + id.toStdString()},
                         {"method", "DELETE"},
                         {"status", 403},
                         {"body", Json{{"error", "No puedes quitar este nodo"}}.dump()}};
     QVERIFY(service_->addFault(QByteArray::fromStdString(fault.dump())));
     // Changed elsewhere meanwhile: the reload after the failure shows it.
-    await(api().renameNode(state_->sessionToken(), nodeText(node("studio-mac"), "ID"), QStringLiteral("studio-renamed")));
+    await(api().renameNode(state_->sessionToken(), node(QStringLiteral("studio-mac"))->id(), QStringLiteral("studio-renamed")));
     openRemove(QStringLiteral("gaming-pc"));
     tab_->click(tab_->overlayItem(QStringLiteral("confirmDialogConfirm")));
     QVERIFY(QTest::qWaitFor([&] { return rowNamed(QStringLiteral("studio-renamed")) >= 0; }, 5000));
@@ -164,16 +159,16 @@ class VpnTabActionsTest : public QObject {
     tab_->settle(150);
     QVERIFY(!tab_->openDialog(QStringLiteral("confirmDialog")));
     QCOMPARE(state_->statusText(), status);
-    QVERIFY(!node("gaming-pc").is_null());
+    QVERIFY(node(QStringLiteral("gaming-pc")));
     QVERIFY(rowNamed(QStringLiteral("gaming-pc")) >= 0);
     TestPeer::busy(*state_) = false;  // the other action ends
   }
 
   void deviceNamedOnlyByItsAddress() {
-    const Json gaming = node("gaming-pc");
-    const QString ip = nodeText(gaming, "IPAddress");
+    const MeshDevice gaming = *node(QStringLiteral("gaming-pc"));
+    const QString ip = gaming.ip();
     // A record whose name is empty, with the service's identifier.
-    TestPeer::devices(*state_) = {MeshDevice(nodeText(gaming, "ID"), QString(), ip, QStringLiteral("-"), true,
+    TestPeer::devices(*state_) = {MeshDevice(gaming.id(), QString(), ip, QStringLiteral("-"), true,
                                              false, QString(), QString(), std::nullopt)};
     showTab();
     QCOMPARE(tab_->item("deviceList")->property("count").toInt(), 1);
@@ -189,16 +184,23 @@ class VpnTabActionsTest : public QObject {
  private:
   AccountApiClient api() const { return state_->accountApi(); }
 
-  // The service's node whose `key` is `value` (a host name by default), or null.
-  Json node(const QString& value, const char* key = "Hostname") {
-    for (const Json& n : await(api().nodes(state_->sessionToken())))
-      if (nodeText(n, key) == value) return n;
-    return Json();
+  QList<MeshDevice> serviceDevices() { return NodeListReader().read(await(api().nodes(state_->sessionToken()))); }
+
+  // The service's device named `name`, or nothing.
+  std::optional<MeshDevice> node(const QString& name) {
+    for (const MeshDevice& device : serviceDevices())
+      if (device.name() == name) return device;
+    return std::nullopt;
+  }
+  std::optional<MeshDevice> nodeWithId(const QString& id) {
+    for (const MeshDevice& device : serviceDevices())
+      if (device.id() == id) return device;
+    return std::nullopt;
   }
 
   QStringList hostnames() {
     QStringList names;
-    for (const Json& n : await(api().nodes(state_->sessionToken()))) names << nodeText(n, "Hostname");
+    for (const MeshDevice& device : serviceDevices()) names << device.name();
     return names;
   }
 
