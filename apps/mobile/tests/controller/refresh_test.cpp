@@ -62,13 +62,18 @@ class RefreshTest : public QObject {
   // A reload whose answer is the last one's keeps the list: the same records (not a copy), and
   // no rebuild but the action's own (busy, then not).
   void theSameAnswerAgainChangesNothing() {
-    serve(200, R"({"data":[{"id":"n1","name":"laptop","ip":"100.64.0.2"}]})");
+    serve(200, R"({"data":[{"id":"n1","name":"laptop","ip":"100.64.0.2"},{"id":"n2","name":"nas","ip":"100.64.0.3"}]})");
+    DeviceListModel* rows = state_->visibleDeviceModel();
     QCoro::waitFor(state_->refresh());
     const QList<MeshDevice> first = state_->devices();
     QSignalSpy rebuilds(state_.get(), &MeshHomePageState::changed);
+    QSignalSpy inserted(rows, &QAbstractItemModel::rowsInserted);
+    QSignalSpy removed(rows, &QAbstractItemModel::rowsRemoved);
+    QSignalSpy changedRows(rows, &QAbstractItemModel::dataChanged);
     QCoro::waitFor(state_->refresh());
     QVERIFY(state_->devices().isSharedWith(first));
     QCOMPARE(rebuilds.count(), 2);
+    QCOMPARE(inserted.count() + removed.count() + changedRows.count(), 0);
   }
 
   void keepsTheStatusLineWhileConnected() {
