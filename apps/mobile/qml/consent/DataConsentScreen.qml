@@ -1,7 +1,6 @@
 // The data declaration as a full page without title bar: one card at most 430 wide, centred,
 // scrolling when it does not fit. It decides nothing: its buttons report to the caller.
 import QtQuick
-import QtQuick.Controls.Basic as T
 import QtQuick.Layouts
 import Tarnel.Mobile
 
@@ -34,7 +33,7 @@ Rectangle {
         contentHeight: Math.max(height, card.implicitHeight + 48)
         clip: true
         boundsBehavior: Flickable.StopAtBounds
-        T.ScrollBar.vertical: T.ScrollBar {}
+        property VerticalScrollBar scrollBar: VerticalScrollBar { flickable: flick }
         property FocusFollow focusFollow: FocusFollow { flickable: flick }
 
         Card {
