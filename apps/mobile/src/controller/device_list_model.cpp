@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "controller/home_controller.h"
+#include "controller/row_runs.h"
 
 namespace tarnel {
 
@@ -151,18 +152,13 @@ void DeviceListModel::reorder(const QList<MeshDevice>& rows) {
   }
 
   // Rows that do not stay, from the end, one run of adjacent rows at a time.
-  for (qsizetype last = keys.size() - 1; last >= 0;) {
-    if (stays[last]) {
-      --last;
-      continue;
-    }
-    qsizetype first = last;
-    while (first > 0 && !stays[first - 1]) --first;
+  const QList<RowRun> going = rowRunsNotKept(stays);
+  for (auto run = going.crbegin(); run != going.crend(); ++run) {
+    const auto [first, last] = *run;
     beginRemoveRows({}, static_cast<int>(first), static_cast<int>(last));
     rows_.remove(first, last - first + 1);
     keys.remove(first, last - first + 1);
     endRemoveRows();
-    last = first - 1;
   }
 
   // The rest, front to back, one run of adjacent new rows at a time.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <numeric>
 
+#include "controller/row_runs.h"
 #include "devices/last_seen.h"
 #include "l10n/l10n.h"
 
@@ -20,8 +21,6 @@ DeviceSearchModel::DeviceSearchModel(DeviceListModel* devices, QObject* parent)
           [this](const QModelIndex& top, const QModelIndex& bottom, const QList<int>& roles) {
             sourceChanged(top.row(), bottom.row(), roles);
           });
-  connect(devices, &QAbstractItemModel::modelAboutToBeReset, this, &DeviceSearchModel::beginResetModel);
-  connect(devices, &QAbstractItemModel::modelReset, this, &DeviceSearchModel::sourceReset);
   // The total changes with the list even where no shown row does.
   connect(devices, &DeviceListModel::countChanged, this, &DeviceSearchModel::countChanged);
   shown_.resize(devices->count());
@@ -56,12 +55,8 @@ void DeviceSearchModel::show(const QList<int>& rows) {
       stays[i++] = present[j++] = true;
     }
   }
-  const auto runs = [](const QList<bool>& kept) {
-    int n = 0;
-    for (qsizetype i = 0; i < kept.size(); ++i) n += !kept[i] && (i == 0 || kept[i - 1]);
-    return n;
-  };
-  if (runs(stays) + runs(present) > kMaxRowRuns) {
+  const QList<RowRun> going = rowRunsNotKept(stays), coming = rowRunsNotKept(present);
+  if (going.size() + coming.size() > kMaxRowRuns) {
     // Every row out, the new ones in: two changes, and the view reuses its rows for them
     // (a reset would make them anew).
     if (!shown_.isEmpty()) {
@@ -76,31 +71,19 @@ void DeviceSearchModel::show(const QList<int>& rows) {
     }
     return;
   }
-  // Rows that go, from the end; then rows that come, front to back, each run as one change.
-  for (qsizetype last = shown_.size() - 1; last >= 0;) {
-    if (stays[last]) {
-      --last;
-      continue;
-    }
-    qsizetype first = last;
-    while (first > 0 && !stays[first - 1]) --first;
+  // Rows that go, from the end so that the runs before keep their places; then rows that come,
+  // front to back: once the others are gone, each run's place in `rows` is its place here.
+  for (auto run = going.crbegin(); run != going.crend(); ++run) {
+    const auto [first, last] = *run;
     beginRemoveRows({}, static_cast<int>(first), static_cast<int>(last));
     shown_.remove(first, last - first + 1);
     endRemoveRows();
-    last = first - 1;
   }
-  for (qsizetype at = 0; at < rows.size();) {
-    if (present[at]) {
-      ++at;
-      continue;
-    }
-    qsizetype end = at + 1;
-    while (end < rows.size() && !present[end]) ++end;
-    beginInsertRows({}, static_cast<int>(at), static_cast<int>(end - 1));
-    shown_.insert(at, end - at, 0);
-    std::copy(rows.begin() + at, rows.begin() + end, shown_.begin() + at);
+  for (const auto& [first, last] : coming) {
+    beginInsertRows({}, static_cast<int>(first), static_cast<int>(last));
+    shown_.insert(first, last - first + 1, 0);
+    std::copy(rows.begin() + first, rows.begin() + last + 1, shown_.begin() + first);
     endInsertRows();
-    at = end;
   }
 }
 
@@ -199,13 +182,6 @@ void DeviceSearchModel::sourceChanged(int first, int last, const QList<int>& rol
   }
   flush();
   if (shown_.size() != before) emit countChanged();
-}
-
-void DeviceSearchModel::sourceReset() {
-  haystacksCurrent_ = false;
-  shown_ = matchingRows();
-  endResetModel();
-  emit countChanged();
 }
 
 QString DeviceSearchModel::countText() const {

@@ -2,7 +2,7 @@
 // user typed, each with its name and subtitle marked where they match and its last-seen text.
 // Rows are filtered, never reordered, and follow the list's own inserts, removals and changes
 // row by row, so a reload keeps the list's place. A keystroke that changes which rows show in
-// more than a few places resets the rows instead: one update of the view, not thousands.
+// more than a few places replaces all rows instead: two updates of the view, not thousands.
 #pragma once
 
 #include <QAbstractListModel>
@@ -31,7 +31,7 @@ class DeviceSearchModel : public QAbstractListModel {
     LastSeenRole,  // "Visto por última vez: hace 3 min"
   };
 
-  // Past this many separate runs of rows coming or going, a new query resets the rows.
+  // Past this many separate runs of rows coming or going, a new query replaces all rows.
   static constexpr int kMaxRowRuns = 32;
 
   explicit DeviceSearchModel(DeviceListModel* devices, QObject* parent = nullptr);
@@ -60,12 +60,11 @@ class DeviceSearchModel : public QAbstractListModel {
   void countChanged();
 
  private:
-  // Following the list.
+  // Following the list (which is never reset).
   void sourceInserted(int first, int last);
   void sourceAboutToBeRemoved(int first, int last);
   void sourceRemoved(int first, int last);
   void sourceChanged(int first, int last, const QList<int>& roles);
-  void sourceReset();
 
   // Shows `rows` (ascending list rows) in place of the shown ones.
   void show(const QList<int>& rows);
