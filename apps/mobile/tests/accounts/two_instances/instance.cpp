@@ -82,7 +82,10 @@ int main(int argc, char** argv) {
     testing::await(controller.verifyOTP());
   }
   // What the flow started (the device list's reload after a sign-in) ends before the process.
-  QTest::qWaitFor([&] { return !controller.busy() && !controller.accountBusy(); }, 30000);
+  if (!QTest::qWaitFor([&] { return !controller.busy() && !controller.accountBusy(); }, 30000)) {
+    std::fputs("the flow did not end within 30 s", stdout);
+    return 1;
+  }
   const QByteArray error = controller.accountError().toUtf8();
   std::fputs(error.constData(), stdout);
   return error.isEmpty() ? 0 : 1;

@@ -71,7 +71,7 @@ class AccountClientCannedTest : public QObject {
     answer(ok(R"({"account":{"id":"u1"},"preferences":"x"})"));
     const AccountSessionBundle bundle = await(client().verifyOTP(QStringLiteral("a"), QStringLiteral("1"), QStringLiteral("A")));
     QCOMPARE(bundle.token, QString());
-    QCOMPARE(bundle.account, AccountProfile{QStringLiteral("u1")});
+    QCOMPARE(bundle.account, (AccountProfile{QStringLiteral("u1"), {}, {}}));
     QCOMPARE(bundle.preferences, SyncedPreferences{});
     // Without an account id there is nothing to keep the session under.
     answer(ok(R"({"token":"t","account":[1]})"));

@@ -39,7 +39,9 @@ TEST(JsonReading, TextAsTheDecoderGivesIt) {
     const std::optional<std::string_view> read = nonBlankText(bytes);
     const bool blank = QString::fromUtf8(*text).trimmed().isEmpty();
     ASSERT_EQ(read.has_value(), !blank) << bytes.toHex().constData();
-    if (read) EXPECT_EQ(QByteArray(read->data(), static_cast<qsizetype>(read->size())), *text) << bytes.toHex().constData();
+    if (read) {
+      EXPECT_EQ(QByteArray(read->data(), static_cast<qsizetype>(read->size())), *text) << bytes.toHex().constData();
+    }
   }
 }
 
