@@ -258,6 +258,53 @@ class ComponentsTest : public QObject {
     QCOMPARE(flick->property("contentY").toReal(), 800.0);
   }
 
+  // A tooltip comes after its delay for the pointer and for the keyboard's focus, goes with
+  // the pointer, the focus or a press, and is read as a tooltip. It sits centred above its
+  // button, or below it where the window's top edge would cut it.
+  void tooltipFollowsPointerKeyboardAndEdges() {
+    load(R"qml(Item {
+      IconButton { objectName: "top"; x: 180; y: 2; iconName: "refresh"; toolTip: "Actualizar (F5, Ctrl+R)" }
+      IconButton { objectName: "low"; x: 180; y: 200; iconName: "delete_outline"; toolTip: "Quitar" }
+    })qml");
+    QQuickItem* top = item("top");
+    QQuickItem* low = item("low");
+    QObject* tip = tooltipOf(low);
+    QQuickItem* bubble = tip->findChild<QQuickItem*>(QString(), Qt::FindDirectChildrenOnly);
+    QVERIFY(bubble);
+
+    QTest::mouseMove(window_.get(), centre(low));
+    QVERIFY(!tip->property("opened").toBool());  // not before its delay
+    QTRY_VERIFY(tip->property("opened").toBool());
+    QCOMPARE(bubble->parentItem(), window_->contentItem());  // over everything, never cut
+    QCOMPARE(bubble->x() + bubble->width() / 2, 200.0);
+    QCOMPARE(bubble->y() + bubble->height() + 3, 200.0);
+    QAccessibleInterface* reader = QAccessible::queryAccessibleInterface(bubble);
+    QVERIFY(reader);
+    QCOMPARE(reader->role(), QAccessible::ToolTip);
+    QCOMPARE(reader->text(QAccessible::Name), QStringLiteral("Quitar"));
+
+    QTest::mousePress(window_.get(), Qt::LeftButton, {}, centre(low));
+    QVERIFY(!tip->property("opened").toBool());
+    QTest::mouseRelease(window_.get(), Qt::LeftButton, {}, centre(low));
+    QTest::qWait(600);
+    QVERIFY(!tip->property("opened").toBool());  // not again until the pointer comes back
+    QTest::mouseMove(window_.get(), QPoint(5, 290));
+    QTest::mouseMove(window_.get(), centre(low));
+    QTRY_VERIFY(tip->property("opened").toBool());
+    QTest::mouseMove(window_.get(), QPoint(5, 290));
+    QVERIFY(!tip->property("opened").toBool());
+
+    top->forceActiveFocus(Qt::TabFocusReason);
+    QObject* topTip = tooltipOf(top);
+    QTRY_VERIFY(topTip->property("opened").toBool());
+    auto* topBubble = topTip->findChild<QQuickItem*>(QString(), Qt::FindDirectChildrenOnly);
+    QCOMPARE(topBubble->y(), top->y() + top->height() + 3);
+    QTest::keyClick(window_.get(), Qt::Key_Tab);
+    QVERIFY(low->hasActiveFocus());
+    QVERIFY(!topTip->property("opened").toBool());
+    QTRY_VERIFY(tip->property("opened").toBool());
+  }
+
   void navigationReportsTheChosenTab() {
     load(R"(BottomNavBar {
       objectName: "bar"; width: 360
@@ -292,10 +339,15 @@ class ComponentsTest : public QObject {
     if (!found) qFatal("no item %s", qPrintable(name));
     return found;
   }
-  void click(QQuickItem* target) {
-    const QPointF centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
-    QTest::mouseClick(window_.get(), Qt::LeftButton, {}, centre.toPoint());
+  static QObject* tooltipOf(QQuickItem* owner) {
+    for (QQuickItem* child : owner->childItems())
+      if (child->property("opened").isValid()) return child;
+    qFatal("no tooltip in %s", qPrintable(owner->objectName()));
   }
+  static QPoint centre(QQuickItem* target) {
+    return target->mapToScene(QPointF(target->width() / 2, target->height() / 2)).toPoint();
+  }
+  void click(QQuickItem* target) { QTest::mouseClick(window_.get(), Qt::LeftButton, {}, centre(target)); }
 
   QQmlEngine engine_;
   std::unique_ptr<QQuickWindow> window_;
