@@ -258,6 +258,41 @@ class ComponentsTest : public QObject {
     QCOMPARE(flick->property("contentY").toReal(), 800.0);
   }
 
+  // A switch flips for a click, Space, Enter and a screen reader's Toggle or Press, says
+  // whether it is on, and reports each flip; a disabled one stays as it is.
+  void switchFlipsForEveryWayOfAsking() {
+    load(R"(Column {
+      property int flips: 0
+      ToggleSwitch { objectName: "s"; onToggled: parent.flips++ }
+    })");
+    QQuickItem* toggle = item("s");
+    QAccessibleInterface* reader = QAccessible::queryAccessibleInterface(toggle);
+    QVERIFY(reader && reader->actionInterface());
+    QCOMPARE(reader->role(), QAccessible::CheckBox);
+    QVERIFY(reader->state().checkable);
+    QVERIFY(!reader->state().checked);
+
+    click(toggle);
+    QVERIFY(toggle->property("checked").toBool());
+    QVERIFY(reader->state().checked);
+    toggle->forceActiveFocus(Qt::TabFocusReason);
+    QTest::keyClick(window_.get(), Qt::Key_Space);
+    QVERIFY(!toggle->property("checked").toBool());
+    QTest::keyClick(window_.get(), Qt::Key_Return);
+    QVERIFY(toggle->property("checked").toBool());
+    reader->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    QVERIFY(!toggle->property("checked").toBool());
+    reader->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    QVERIFY(toggle->property("checked").toBool());
+    QCOMPARE(root_->property("flips").toInt(), 5);
+
+    toggle->setEnabled(false);
+    click(toggle);
+    reader->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    QVERIFY(toggle->property("checked").toBool());
+    QCOMPARE(root_->property("flips").toInt(), 5);
+  }
+
   // A tooltip comes after its delay for the pointer and for the keyboard's focus, goes with
   // the pointer, the focus or a press, and is read as a tooltip. It sits centred above its
   // button, or below it where the window's top edge would cut it.
