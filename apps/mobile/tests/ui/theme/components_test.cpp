@@ -340,6 +340,61 @@ class ComponentsTest : public QObject {
     QTRY_VERIFY(tip->property("opened").toBool());
   }
 
+  // An open dialog keeps the keyboard: Tab goes round its own buttons, keys and presses do
+  // not reach what lies under it, Escape or a press outside closes it, and it is one dialog
+  // element named by its title.
+  void dialogKeepsTheKeyboardUntilClosed() {
+    load(R"(Item {
+      id: page
+      property int under: 0
+      property int closes: 0
+      TextButton { objectName: "opener"; text: "Abrir"; onClicked: dialog.open() }
+      TextButton { objectName: "below"; y: 255; text: "Debajo"; onClicked: parent.under++ }
+      Keys.onPressed: under += 100
+      AppDialog {
+        id: dialog
+        objectName: "dialog"
+        title: "Nombre"
+        onClosed: page.closes++
+        AppText { text: "Texto" }
+        actions: [
+          TextButton { objectName: "cancel"; text: "Cancelar" },
+          TextButton { objectName: "ok"; text: "Guardar" }
+        ]
+        onOpenedChanged: if (opened) cancel.forceActiveFocus(Qt.TabFocusReason)
+        property Item cancel: actions[0]
+      }
+    })");
+    QObject* dialog = test::findObject(root_.get(), QStringLiteral("dialog"));
+    QQuickItem* cancel = item("cancel");
+    QQuickItem* ok = item("ok");
+    item("opener")->forceActiveFocus(Qt::TabFocusReason);
+    QTest::keyClick(window_.get(), Qt::Key_Space);
+    QVERIFY(dialog->property("opened").toBool());
+    QVERIFY(cancel->hasActiveFocus());
+    QTest::keyClick(window_.get(), Qt::Key_Tab);
+    QVERIFY(ok->hasActiveFocus());
+    QTest::keyClick(window_.get(), Qt::Key_Tab);
+    QVERIFY(cancel->hasActiveFocus());
+    QTest::keyClick(window_.get(), Qt::Key_Backtab);
+    QVERIFY(ok->hasActiveFocus());
+    QTest::keyClick(window_.get(), Qt::Key_A);
+    click(item("below"));
+    QVERIFY(!dialog->property("opened").toBool());  // the press outside closed it, and went no further
+    QCOMPARE(root_->property("under").toInt(), 0);
+
+    auto* panel = dialog->property("panel").value<QQuickItem*>();
+    QAccessibleInterface* reader = QAccessible::queryAccessibleInterface(panel);
+    QCOMPARE(reader->role(), QAccessible::Dialog);
+    QCOMPARE(reader->text(QAccessible::Name), QStringLiteral("Nombre"));
+    QMetaObject::invokeMethod(dialog, "open");
+    QVERIFY(cancel->hasActiveFocus());
+    QTest::keyClick(window_.get(), Qt::Key_Escape);
+    QVERIFY(!dialog->property("opened").toBool());
+    QCOMPARE(root_->property("closes").toInt(), 2);
+    QCOMPARE(root_->property("under").toInt(), 0);
+  }
+
   void navigationReportsTheChosenTab() {
     load(R"(BottomNavBar {
       objectName: "bar"; width: 360
