@@ -44,7 +44,8 @@ Item {
         parent: root.target ? root.target.Window.contentItem : null
         visible: root._wanted && root._due
         z: 2000000  // over everything else in the window, dialogs included
-        width: Math.min(label.implicitWidth + 12, TooltipPlacement.maximumWidth(root.target))
+        // As wide as the text, and never wider than the window: the text wraps beyond that.
+        width: Math.min(label.implicitWidth + 12, parent ? parent.width - 2 * TooltipPlacement.margin : 0)
         height: label.implicitHeight + 12
         color: "#ffffff"
         border.color: "#353637"

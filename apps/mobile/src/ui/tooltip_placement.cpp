@@ -25,8 +25,4 @@ QPointF TooltipPlacement::place(QQuickItem* target, qreal width, qreal height) {
   return placeTooltip(box, QSizeF(width, height), target->window()->size(), kMargin);
 }
 
-qreal TooltipPlacement::maximumWidth(QQuickItem* target) {
-  return target && target->window() ? target->window()->width() - 2 * kMargin : 0;
-}
-
 }  // namespace tarnel

@@ -19,6 +19,8 @@ class TooltipPlacement : public QObject {
   Q_OBJECT
   QML_ELEMENT
   QML_SINGLETON
+  // The least room between a tooltip and the window's edges.
+  Q_PROPERTY(qreal margin MEMBER margin_ CONSTANT)
 
  public:
   static constexpr qreal kMargin = 6;
@@ -27,8 +29,9 @@ class TooltipPlacement : public QObject {
 
   // The same for `target` in its window; the origin when it has none.
   Q_INVOKABLE static QPointF place(QQuickItem* target, qreal width, qreal height);
-  // The widest a tooltip may be in `target`'s window: its text wraps beyond that.
-  Q_INVOKABLE static qreal maximumWidth(QQuickItem* target);
+
+ private:
+  qreal margin_ = kMargin;
 };
 
 }  // namespace tarnel

@@ -16,6 +16,7 @@
 #include "ui/icons.h"
 #include "tarnel/application.h"
 #include "ui/theme.h"
+#include "ui/tooltip_placement.h"
 
 using namespace tarnel;
 
@@ -291,6 +292,21 @@ class ComponentsTest : public QObject {
     reader->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
     QVERIFY(toggle->property("checked").toBool());
     QCOMPARE(root_->property("flips").toInt(), 5);
+  }
+
+  // Centred above its item; below it at the window's top; pushed in from the sides.
+  void tooltipPlacement() {
+    struct Case {
+      QRectF target;
+      QPointF at;
+    } const cases[] = {
+        {{100, 100, 40, 40}, {90, 71}},
+        {{100, 2, 40, 40}, {90, 45}},
+        {{0, 100, 40, 40}, {6, 71}},
+        {{380, 100, 40, 40}, {334, 71}},
+    };
+    for (const Case& c : cases)
+      QCOMPARE(placeTooltip(c.target, QSizeF(60, 26), QSizeF(400, 300), 6), c.at);
   }
 
   // A tooltip comes after its delay for the pointer and for the keyboard's focus, goes with
