@@ -134,7 +134,10 @@ class Exchange : public QObject {
   };
 
   Exchange(HttpRequest request, QStringList pins, Limits limits)
-      : request_(std::move(request)), pins_(std::move(pins)), idleLimit_(limits.idle), reader_(request_.url.host()) {
+      : request_(std::move(request)),
+        pins_(std::move(pins)),
+        idleLimit_(limits.idle),
+        reader_(request_.url.host()) {
     for (QTimer* timer : {&connectTimer_, &silenceTimer_, &deadlineTimer_}) {
       timer->setTimerType(Qt::PreciseTimer);
       timer->setSingleShot(true);
@@ -325,8 +328,8 @@ class Exchange : public QObject {
     connectTimer_.stop();
     silenceTimer_.stop();
     deadlineTimer_.stop();
-    if (!error_ && reader_.leavesConnectionOpen() && socket_->state() == QAbstractSocket::ConnectedState &&
-        socket_->bytesAvailable() == 0) {
+    if (!error_ && reader_.leavesConnectionOpen() &&
+        socket_->state() == QAbstractSocket::ConnectedState && socket_->bytesAvailable() == 0) {
       socket_->disconnect(this);
       IdleConnections::instance().keep(key(), std::move(socket_), idleLimit_);
     } else {
