@@ -70,6 +70,14 @@ class AccountClientServiceTest : public QObject {
     expectStatus(client().me(other), 401);
   }
 
+  // The service's answers leave the connection open: the next GET needs no new handshake.
+  void keepsTheConnectionTheServiceLeavesOpen() {
+    const QString token = signIn(QStringLiteral("kept@example.org"), QString()).token;
+    IdleConnections::instance().clear();
+    await(client().me(token));
+    QCOMPARE(IdleConnections::instance().size(), std::size_t{1});
+  }
+
   void faultsOfTheService() {
     const QString token = signIn(QStringLiteral("faults@example.org"), QString()).token;
     // Served in this order, one request each: a dropped connection, a non-UTF-8 body, a redirect.
