@@ -2,7 +2,7 @@
 // answer), ours against libcurl making the same request to the same local account service in
 // the same process: a fresh connection and a full handshake every time on both sides (no
 // connection reuse, no session resumption), taken in turn, one of each per round. Each round
-// then times our same request once more on the connection the first one kept.
+// also times our same request once more on the connection our first one kept.
 //
 //   tarnel-bench-transport [RUNS]     (default 200)
 #include <curl/curl.h>
@@ -184,16 +184,17 @@ int main(int argc, char** argv) {
     const double oursMs = static_cast<double>(clock.nsecsElapsed()) / 1e6;
     if (response.statusCode != 200) die(QStringLiteral("status %1").arg(response.statusCode));
 
-    clock.restart();
-    const long status = curl.get();
-    const double curlMs = static_cast<double>(clock.nsecsElapsed()) / 1e6;
-    if (status != 200) die(QStringLiteral("curl got status %1").arg(status));
-
+    // Before libcurl's turn, so that each side's fresh exchange follows the other's, as without it.
     clock.restart();
     if (IdleConnections::instance().size() != 1) die(QStringLiteral("the service did not keep the connection"));
     const HttpResponse again = run(client.send(request));
     const double keptMs = static_cast<double>(clock.nsecsElapsed()) / 1e6;
     if (again.statusCode != 200) die(QStringLiteral("status %1 on the kept connection").arg(again.statusCode));
+
+    clock.restart();
+    const long status = curl.get();
+    const double curlMs = static_cast<double>(clock.nsecsElapsed()) / 1e6;
+    if (status != 200) die(QStringLiteral("curl got status %1").arg(status));
     if (i < 0) continue;
     kept.push_back(keptMs);
     ours.push_back(oursMs);
