@@ -132,10 +132,7 @@ bool HttpResponseReader::readyToFeed() const {
 }
 
 bool HttpResponseReader::feed(QByteArrayView bytes) {
-  if (done_) {
-    bytesAfterAnswer_ = bytesAfterAnswer_ || !bytes.isEmpty();
-    return true;
-  }
+  if (done_) return true;
   pending_.append(bytes);
   while (!pending_.isEmpty()) {
     if (!readyToFeed()) {
@@ -154,7 +151,6 @@ bool HttpResponseReader::feed(QByteArrayView bytes) {
       if (status == 101) fail(QStringLiteral("101 Switching Protocols without an upgrade request"));
       if (status >= 200 || status < 100) {
         done_ = true;
-        bytesAfterAnswer_ = !pending_.isEmpty();
         pending_.clear();
         break;
       }
@@ -176,11 +172,6 @@ void HttpResponseReader::finish() {
   if (ec) fail(QString::fromStdString(ec.message()));
   if (!parser.is_done()) fail(QStringLiteral("partial message"));
   done_ = true;
-  endedByClose_ = true;
-}
-
-bool HttpResponseReader::leavesConnectionOpen() const {
-  return done_ && !endedByClose_ && !bytesAfterAnswer_ && parser_->parser.keep_alive();
 }
 
 HttpResponse HttpResponseReader::take() {
