@@ -66,7 +66,7 @@ void TlsTestServer::onReadyRead(QSslSocket* socket) {
     return;
   }
   socket->write(responder_(buffered));
-  socket->disconnectFromHost();
+  if (!keepAlive_) socket->disconnectFromHost();
 }
 
 void TlsTestServer::trickle(QSslSocket* socket, QByteArray answer) {

@@ -17,7 +17,7 @@
 namespace tarnel::testing {
 
 // A TLS server that reads one HTTP request per connection (head, then a Content-Length body),
-// writes what the responder returns and closes the connection.
+// writes what the responder returns and closes the connection, unless told to leave it open.
 class TlsTestServer : public QTcpServer {
   Q_OBJECT
 
@@ -28,6 +28,8 @@ class TlsTestServer : public QTcpServer {
                 const QHostAddress& address = QHostAddress(QHostAddress::LocalHost));
 
   void setResponder(Responder responder) { responder_ = std::move(responder); }
+  // Leaves the connection open after the answer, as a server keeping it for more requests.
+  void setKeepAlive(bool keepAlive) { keepAlive_ = keepAlive; }
   // Reads requests but never answers nor closes: a peer that went quiet.
   void setSilent(bool silent) { silent_ = silent; }
   // Sends the answer's first `firstPiece` bytes at once, then the rest one byte per TLS record,
@@ -68,6 +70,7 @@ class TlsTestServer : public QTcpServer {
   QSslConfiguration configuration_;
   Responder responder_;
   bool silent_ = false;
+  bool keepAlive_ = false;
   std::optional<Trickle> trickle_;
   int connections_ = 0;
   int handshakes_ = 0;

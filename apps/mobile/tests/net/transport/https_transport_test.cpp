@@ -270,6 +270,33 @@ class HttpsTransportTest : public QObject {
     QCOMPARE(server.connections(), 1);
   }
 
+  // An answer whose framing tells where it ends is complete there, with a server that leaves
+  // the connection open: the exchange never waits for its close, and closes it itself.
+  void endsAtTheAnswersEndWithoutWaitingForTheClose_data() {
+    QTest::addColumn<QByteArray>("answer");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("body");
+    QTest::newRow("Content-Length") << TlsTestServer::response(200, "OK", "{\"id\":1}") << 200
+                                    << QByteArray("{\"id\":1}");
+    QTest::newRow("chunked")
+        << QByteArray("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n4\r\nWiki\r\n5\r\npedia\r\n0\r\n\r\n")
+        << 200 << QByteArray("Wikipedia");
+    QTest::newRow("204, no body") << QByteArray("HTTP/1.1 204 No Content\r\n\r\n") << 204 << QByteArray();
+  }
+  void endsAtTheAnswersEndWithoutWaitingForTheClose() {
+    QFETCH(QByteArray, answer);
+    QFETCH(int, status);
+    QFETCH(QByteArray, body);
+    TlsTestServer server(pinned_, selfSigned_);
+    server.setKeepAlive(true);
+    server.setResponder([&](const QByteArray&) { return answer; });
+    // Waiting for the server's close would end in the response time-out instead of the answer.
+    const HttpResponse response = await(createPinnedHttpClient(pinned_.pin).send(get(server.port())));
+    QCOMPARE(response.statusCode, status);
+    QCOMPARE(response.body, body);
+    QVERIFY(server.waitForClosed(1));
+  }
+
   // Whatever the record sizes, down to one byte per TLS record, the answer reads the same.
   void readsAnAnswerSentOneBytePerRecord_data() {
     QTest::addColumn<QByteArray>("answer");
