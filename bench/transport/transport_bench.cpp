@@ -97,7 +97,6 @@ class CurlClient {
     url_ = url.toString(QUrl::FullyEncoded).toUtf8();
     pinned_ = "sha256//" + QByteArray::fromHex(pin.mid(7).toLatin1()).toBase64();
     for (const auto& [name, value] : headers) list_ = curl_slist_append(list_, name + ": " + value);
-    list_ = curl_slist_append(list_, "Connection: close");
     CURL* h = handle_.get();
     curl_easy_setopt(h, CURLOPT_URL, url_.constData());
     curl_easy_setopt(h, CURLOPT_HTTPHEADER, list_);

@@ -67,7 +67,7 @@ QByteArray serialize(const HttpRequest& request) {
   if (request.body || methodHasContent(request.method)) {
     out += "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
   }
-  out += "Connection: close\r\n\r\n";
+  out += "\r\n";
   out += body;
   return out;
 }

@@ -15,7 +15,7 @@ namespace tarnel {
 struct HttpRequest {
   QByteArray method;
   QUrl url;  // https, with host; its path and query form the request target
-  HttpHeaders headers;  // besides Host, Content-Length and Connection, which are ours
+  HttpHeaders headers;  // besides Host and Content-Length, which are ours
   std::optional<QByteArray> body;
 };
 

@@ -132,7 +132,7 @@ class HttpsTransportTest : public QObject {
     QCOMPARE(server.requests().size(), 1);
     QCOMPARE(QString::fromLatin1(server.requests()[0]),
              QStringLiteral("PUT /api/v1/x/a%2Fb%20c?q=1 HTTP/1.1\r\nHost: 127.0.0.1:%1\r\n"
-                            "accept: application/json\r\nContent-Length: 7\r\nConnection: close\r\n\r\n"
+                            "accept: application/json\r\nContent-Length: 7\r\n\r\n"
                             "{\"a\":1}").arg(server.port()));
     // The server offers h2 first; only http/1.1 was on the client's list.
     QCOMPARE(server.negotiatedProtocols(), QByteArrayList{"http/1.1"});
