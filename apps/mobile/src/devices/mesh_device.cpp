@@ -222,6 +222,37 @@ class DnsLabelWriter {
   bool hyphen_ = false;
 };
 
+// normalizeDNSHost over a view: ASCII capitals are folded on the way; other text is lower-cased
+// first.
+QString dnsHost(QStringView text) {
+  QStringView source = trimView(text);
+  QString lowered;
+  if (!isAscii(source)) {
+    lowered = source.toString().toLower();
+    source = lowered;
+  }
+  QString out;
+  out.reserve(source.size() + kDottedMeshSuffix.size());  // room for the suffix callers add
+  out.resize(source.size());
+  DnsLabelWriter writer(out.data(), u'.');
+  for (const QChar c : source) {
+    if (c == u'.') writer.finish();
+    else writer.put(asciiLower(c));
+  }
+  writer.finish();
+  out.truncate(writer.size());
+  return out;
+}
+
+// meshDNSName over a view.
+QString meshName(QStringView text) {
+  if (text == kMissing) return kMissing;
+  QString host = dnsHost(text);
+  if (host.isEmpty()) return kMissing;
+  if (!host.endsWith(kDottedMeshSuffix)) host.append(kDottedMeshSuffix);  // in the room reserved
+  return host;
+}
+
 // The keys the record's rules read. A node's fields are sorted into a table by key in one pass,
 // so that each of the rules' look-ups is one read of the table, whatever else the node holds.
 constexpr std::array<std::string_view, 22> kNodeKeys = {
@@ -473,13 +504,13 @@ std::optional<MeshDevice> readNode(const Node& node, Instant now) {
   using namespace detail;
   std::optional<QString> id = firstString(node, {"ID", "id"});
   const std::optional<QString> hostName = firstString(node, {"Hostname", "hostname", "Name", "name"});
-  const std::optional<QString> address = firstString(node, {"IPAddress", "ip_address", "ip", "IP"});
+  std::optional<QString> address = firstString(node, {"IPAddress", "ip_address", "ip", "IP"});
   const std::optional<QString> rawDns = firstString(node, {"DNSName", "dns_name", "dnsName"});
   std::optional<QString> os = firstRepeatedString(node, {"OS", "os"});
   std::optional<QString> osVersion = firstRepeatedString(node, {"OSVersion", "os_version", "osVersion"});
   if (!id || !hostName || !address || !rawDns || !os || !osVersion) return std::nullopt;
   QString name = *hostName == kMissing ? *id : *hostName;
-  QString ip = bareHost(*address);
+  QString ip = bareHost(std::move(*address));  // cut in place, not in a copy
   QString dnsName = *rawDns == kMissing ? meshDNSName(*hostName) : normalizeDNSName(*rawDns);
   if (*os == kMissing) os->clear();
   if (*osVersion == kMissing) osVersion->clear();
@@ -627,41 +658,28 @@ QString sanitizeDNSLabel(const QString& label) {
   return out;
 }
 
-QString normalizeDNSHost(const QString& text) {
-  const QString trimmed = trimText(text);
-  // ASCII capitals are folded on the way; other text is lower-cased first.
-  const QString source = isAscii(trimmed) ? trimmed : trimmed.toLower();
-  QString out;
-  out.reserve(source.size() + kDottedMeshSuffix.size());  // room for the suffix callers add
-  out.resize(source.size());
-  DnsLabelWriter writer(out.data(), u'.');
-  for (const QChar c : source) {
-    if (c == u'.') writer.finish();
-    else writer.put(asciiLower(c));
-  }
-  writer.finish();
-  out.truncate(writer.size());
-  return out;
-}
+QString normalizeDNSHost(const QString& text) { return dnsHost(text); }
 
-QString meshDNSName(const QString& text) {
-  if (text == kMissing) return kMissing;
-  QString host = normalizeDNSHost(text);
-  if (host.isEmpty()) return kMissing;
-  if (!host.endsWith(kDottedMeshSuffix)) host.append(kDottedMeshSuffix);  // in the room reserved
-  return host;
-}
+QString meshDNSName(const QString& text) { return meshName(text); }
 
 QString normalizeDNSName(const QString& text) {
-  QString t = lowerCase(trimText(text));
+  // The text lower-cased, as a view where that changes nothing but ASCII capitals: those are
+  // folded as the host is written, and the suffix is compared without regard to them.
+  QStringView t = trimView(text);
+  const bool ascii = isAscii(t);
+  QString lowered;
+  if (!ascii) {
+    lowered = t.toString().toLower();
+    t = lowered;
+  }
   if (t.isEmpty() || t == kMissing) return kMissing;
   if (t.endsWith(u'.')) t.chop(1);
-  if (t.endsWith(kDottedMeshSuffix)) {
+  if (t.endsWith(kDottedMeshSuffix, ascii ? Qt::CaseInsensitive : Qt::CaseSensitive)) {
     t.chop(kDottedMeshSuffix.size());
-    QString host = normalizeDNSHost(t);
+    QString host = dnsHost(t);
     return host.isEmpty() ? kMissing : host.append(kDottedMeshSuffix);
   }
-  return meshDNSName(t);
+  return meshName(t);
 }
 
 }  // namespace detail
