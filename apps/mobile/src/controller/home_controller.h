@@ -505,6 +505,16 @@ class MeshHomePageState : public QObject {
   // What start-up does once its check made an account active: the device list, the VPN status
   // and the automatic connection.
   void startActiveAccount();
+  // The device list asked for by the start-up check together with the chosen account's
+  // preferences, so that it is in when the home screen is first built. Only the refresh that
+  // startActiveAccount() begins takes it, and only for the token it was asked with.
+  struct EarlyNodes {
+    QString token;
+    QCoro::Task<QByteArray> answer;
+  };
+  std::optional<EarlyNodes> earlyNodes_;
+  // refresh(), which takes the list from `early` when that was asked for the active token.
+  QCoro::Task<> reloadDevices(bool userAsked, std::optional<EarlyNodes> early);
   // The offline state after a failed check, with the next automatic retry.
   void enterOffline();
   void leaveOffline();

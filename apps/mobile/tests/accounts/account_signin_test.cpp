@@ -4,6 +4,7 @@
 #include <QTest>
 
 #include "core/errors.h"
+#include "devices/node_list_reader.h"
 #include "flow_support.h"
 #include "l10n/l10n.h"
 
@@ -342,6 +343,27 @@ class AccountSignInTest : public QObject {
     QTest::qWait(3 * fx.controller.timings().prefsDebounce.count());
     // Only the test's own save above: applying them saved nothing back.
     QCOMPARE(fx.service.requests(QStringLiteral("PUT /api/v1/account/preferences")), 1);
+  }
+
+  // The check asks for the chosen account's device list together with its preferences: the
+  // list is in as soon as start-up makes the account active, and a later refresh asks anew.
+  void startUpHasTheDeviceListWhenTheAccountBecomesActive() {
+    const QString nodes = QStringLiteral("GET /api/v1/account/nodes");
+    Fixture fx;
+    const auto bundles = fx.storedAccounts({kAna});
+    const QList<MeshDevice> anaDevices =
+        NodeListReader().read(await(fx.service.client().nodes(bundles[0].token)));
+    QVERIFY(!anaDevices.isEmpty());
+    // The preferences come in last, long after the list.
+    fx.service.addFault(R"({"path":"/api/v1/account/preferences","count":1,"delay_ms":300})");
+
+    await(fx.controller.bootstrap());
+
+    QCOMPARE(fx.controller.account()->email, kAna);
+    QCOMPARE(fx.controller.devices(), anaDevices);
+    QCOMPARE(fx.service.requests(nodes), 2);  // the test's own and the check's
+    await(fx.controller.refresh());
+    QCOMPARE(fx.service.requests(nodes), 3);
   }
 
   // ---- Sign-in -------------------------------------------------------------------------------
