@@ -5,9 +5,13 @@
 
 namespace tarnel::engine {
 
-// Every function of QFontDatabase is thread-safe; the first one fills the database.
-FontWarmUp::FontWarmUp() : thread_([] { (void)QFontDatabase::families(); }) {}
+FontWarmUp::~FontWarmUp() {
+  if (thread_.joinable()) thread_.join();
+}
 
-FontWarmUp::~FontWarmUp() { thread_.join(); }
+void FontWarmUp::start() {
+  // Every function of QFontDatabase is thread-safe; the first one fills the database.
+  if (!thread_.joinable()) thread_ = std::thread([] { (void)QFontDatabase::families(); });
+}
 
 }  // namespace tarnel::engine

@@ -352,9 +352,13 @@ class MeshHomePageState : public QObject {
   enum HomeScreen { Loading, AccountGate, ConsentGate, Tabs };
   Q_ENUM(HomeScreen)
   Q_PROPERTY(HomeScreen homeScreen READ homeScreen NOTIFY changed)
+  // The screen that most likely follows the loading screen, known once stored sessions were
+  // found and are being checked: the tabs, or the consent gate before them; else Loading.
+  Q_PROPERTY(HomeScreen screenAhead READ screenAhead NOTIFY changed)
   // The tab drawn: tabIndex, where an index outside 0-2 shows the VPN tab.
   Q_PROPERTY(int shownTab READ shownTab NOTIFY changed)
   HomeScreen homeScreen() const;
+  HomeScreen screenAhead() const;
   int shownTab() const;
   // The account gate's buttons; each does nothing while an account action runs.
   Q_INVOKABLE void gateContinueWithEmail();
@@ -520,6 +524,7 @@ class MeshHomePageState : public QObject {
   void leaveOffline();
   bool offline_ = false;
   bool checkingAccounts_ = false;
+  bool storedSessionsFound_ = false;  // by the check under way
   int offlineRetries_ = 0;     // automatic retries since the state began
   int accountChecks_ = 0;      // start-up checks begun, or left behind by the user
   QTimer offlineRetryTimer_;

@@ -113,12 +113,17 @@ QCoro::Task<> MeshHomePageState::initializeAccount() {
   // A check that the user left behind for the sign-in form changes nothing when it ends.
   const int check = ++accountChecks_;
   checkingAccounts_ = true;
+  storedSessionsFound_ = false;
   earlyNodes_.reset();
   if (mounted_) rebuild();
   bool sessionsStored = false;
   try {
     const Json sessions = co_await readSessions();
     sessionsStored = !sessions.empty();
+    if (sessionsStored && check == accountChecks_) {
+      storedSessionsFound_ = true;
+      if (mounted_) rebuild();
+    }
     const std::optional<QString> storedEmail = storedActiveAccountEmail();
 
     QList<AccountProfile> accounts;

@@ -5,6 +5,7 @@
 
 #include "core/errors.h"
 #include "devices/node_list_reader.h"
+#include "vpn/consent.h"
 #include "flow_support.h"
 #include "l10n/l10n.h"
 
@@ -364,6 +365,37 @@ class AccountSignInTest : public QObject {
     QCOMPARE(fx.service.requests(nodes), 2);  // the test's own and the check's
     await(fx.controller.refresh());
     QCOMPARE(fx.service.requests(nodes), 3);
+  }
+
+  // What the shell compiles ahead while the loading screen shows: the screen that follows a
+  // check of stored sessions, known once they are found; nothing when none are stored.
+  void screenAheadWhileTheCheckRuns_data() {
+    QTest::addColumn<bool>("stored");
+    QTest::addColumn<bool>("accepted");
+    QTest::addColumn<int>("ahead");
+    QTest::newRow("nothing stored") << false << true << int(MeshHomePageState::Loading);
+    QTest::newRow("declaration accepted") << true << true << int(MeshHomePageState::Tabs);
+    QTest::newRow("declaration not accepted") << true << false << int(MeshHomePageState::ConsentGate);
+  }
+  void screenAheadWhileTheCheckRuns() {
+    QFETCH(bool, stored);
+    QFETCH(bool, accepted);
+    QFETCH(int, ahead);
+    Fixture fx;
+    if (stored) fx.storedAccounts({kAna});
+    if (accepted) await(DataConsent::accept());
+    QList<int> seen;
+    QObject::connect(&fx.controller, &MeshHomePageState::changed, [&] {
+      const int now = fx.controller.screenAhead();
+      if (seen.isEmpty() || seen.back() != now) seen << now;
+    });
+
+    await(fx.controller.bootstrap());
+
+    const QList<int> expected = ahead == MeshHomePageState::Loading
+                                    ? QList<int>{ahead}
+                                    : QList<int>{MeshHomePageState::Loading, ahead, MeshHomePageState::Loading};
+    QCOMPARE(seen, expected);
   }
 
   // ---- Sign-in -------------------------------------------------------------------------------
