@@ -1,7 +1,8 @@
 // One full pinned exchange on loopback (TCP connect, TLS handshake, pin check, request,
 // answer), ours against libcurl making the same request to the same local account service in
 // the same process: a fresh connection and a full handshake every time on both sides (no
-// connection reuse, no session resumption), taken in turn, one of each per round.
+// connection reuse, no session resumption), taken in turn, one of each per round. Each round
+// also times our same request once more on the connection our first one kept.
 //
 //   tarnel-bench-transport [RUNS]     (default 200)
 #include <curl/curl.h>
@@ -21,6 +22,7 @@
 #include "account_service_process.h"
 #include "net/account_client.h"
 #include "net/https_transport.h"
+#include "net/idle_connections.h"
 #include "net/tls_pin.h"
 
 namespace {
@@ -172,20 +174,29 @@ int main(int argc, char** argv) {
                             std::nullopt};
   CurlClient curl(url, pin, request.headers);
 
-  std::vector<double> ours, theirs, ratios;
+  std::vector<double> ours, theirs, ratios, kept;
   for (int i = -5; i < runs; ++i) {  // the first five warm up both sides
     const PinnedHttpClient client = createPinnedHttpClient(pin);
+    IdleConnections::instance().clear();  // the last round's: this one connects anew
     QElapsedTimer clock;
     clock.start();
     const HttpResponse response = run(client.send(request));
     const double oursMs = static_cast<double>(clock.nsecsElapsed()) / 1e6;
     if (response.statusCode != 200) die(QStringLiteral("status %1").arg(response.statusCode));
 
+    // Before libcurl's turn, so that each side's fresh exchange follows the other's, as without it.
+    clock.restart();
+    if (IdleConnections::instance().size() != 1) die(QStringLiteral("the service did not keep the connection"));
+    const HttpResponse again = run(client.send(request));
+    const double keptMs = static_cast<double>(clock.nsecsElapsed()) / 1e6;
+    if (again.statusCode != 200) die(QStringLiteral("status %1 on the kept connection").arg(again.statusCode));
+
     clock.restart();
     const long status = curl.get();
     const double curlMs = static_cast<double>(clock.nsecsElapsed()) / 1e6;
     if (status != 200) die(QStringLiteral("curl got status %1").arg(status));
     if (i < 0) continue;
+    kept.push_back(keptMs);
     ours.push_back(oursMs);
     theirs.push_back(curlMs);
     ratios.push_back(oursMs / curlMs);
@@ -206,6 +217,8 @@ int main(int argc, char** argv) {
               percentile(theirs, 0.1), percentile(theirs, 0.9));
   std::printf("  %-30s %8.3f\n", "ratio of the medians", oursMedian / curlMedian);
   std::printf("  %-30s %8.3f\n", "median of the round ratios", median(ratios));
+  std::printf("  %-30s %8.3f ms  (p10 %.3f, p90 %.3f)\n", "tarnel, kept connection", median(kept),
+              percentile(kept, 0.1), percentile(kept, 0.9));
   curl_global_cleanup();
   return 0;
 }

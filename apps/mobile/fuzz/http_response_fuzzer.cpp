@@ -1,6 +1,6 @@
 // The transport's reading of an answer over any bytes, cut into records of any sizes: the first
 // byte seeds the record sizes. It must end in an answer or a NetworkException, and an answer
-// never carries more than the body limit.
+// never carries more than the body limit, nor leaves open a connection whose close ended it.
 #include <cstdint>
 #include <cstdlib>
 
@@ -15,8 +15,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const char* bytes = reinterpret_cast<const char*>(data + 1);
   qsizetype left = static_cast<qsizetype>(size - 1);
   HttpResponseReader reader(QStringLiteral("fuzz.example"));
+  bool done = false;
   try {
-    bool done = false;
     while (left > 0 && !done) {
       state = state * 1103515245u + 12345u;
       const qsizetype piece = std::min<qsizetype>(left, 1 + (state >> 16) % 24);
@@ -29,6 +29,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   }
   if (!reader.done()) std::abort();
+  // An answer that ended with the connection cannot leave it open.
+  if (!done && reader.leavesConnectionOpen()) std::abort();
   if (reader.take().body.size() > HttpResponseReader::kBodyLimit) std::abort();
   return 0;
 }

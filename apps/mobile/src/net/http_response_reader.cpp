@@ -26,10 +26,11 @@ namespace {
 // A text body that never holds more than the limit, for any framing: Beast's own body limit
 // does not hold for Content-Length bodies once the parser runs on eagerly, and its string body
 // reserves whatever length is announced.
+// Kept as the QByteArray the answer hands on, so that a large body is not copied once more.
 struct BoundedBody {
-  using value_type = std::string;
+  using value_type = QByteArray;
 
-  static std::uint64_t size(const value_type& body) { return body.size(); }
+  static std::uint64_t size(const value_type& body) { return static_cast<std::uint64_t>(body.size()); }
 
   class reader {
    public:
@@ -41,21 +42,21 @@ struct BoundedBody {
         ec = http::error::body_limit;
         return;
       }
-      if (length) body_.reserve(static_cast<std::size_t>(*length));
+      if (length) body_.reserve(static_cast<qsizetype>(*length));
       ec = {};
     }
 
     template <class ConstBufferSequence>
     std::size_t put(const ConstBufferSequence& buffers, error_code& ec) {
       const std::size_t size = boost::asio::buffer_size(buffers);
-      if (size > static_cast<std::size_t>(HttpResponseReader::kBodyLimit) - body_.size()) {
+      if (size > static_cast<std::size_t>(HttpResponseReader::kBodyLimit - body_.size())) {
         ec = http::error::body_limit;
         return 0;
       }
       for (auto it = boost::asio::buffer_sequence_begin(buffers);
            it != boost::asio::buffer_sequence_end(buffers); ++it) {
         const boost::asio::const_buffer piece = *it;
-        body_.append(static_cast<const char*>(piece.data()), piece.size());
+        body_.append(static_cast<const char*>(piece.data()), static_cast<qsizetype>(piece.size()));
       }
       ec = {};
       return size;
@@ -87,13 +88,13 @@ class HttpResponseReader::Parser {
     parser.body_limit(static_cast<std::uint64_t>(kBodyLimit));
     onChunkHeader = [this](std::uint64_t size, boost::beast::string_view, error_code&) {
       if (size == 0) return;
-      chunkEnd = parser.get().body().size() + size;
+      chunkEnd = BoundedBody::size(parser.get().body()) + size;
       afterChunkData = true;
     };
     parser.on_chunk_header(onChunkHeader);
   }
 
-  bool inChunkData() const { return parser.get().body().size() < chunkEnd; }
+  bool inChunkData() const { return BoundedBody::size(parser.get().body()) < chunkEnd; }
 
   http::response_parser<BoundedBody> parser;
   std::function<void(std::uint64_t, boost::beast::string_view, error_code&)> onChunkHeader;
@@ -131,7 +132,10 @@ bool HttpResponseReader::readyToFeed() const {
 }
 
 bool HttpResponseReader::feed(QByteArrayView bytes) {
-  if (done_) return true;
+  if (done_) {
+    bytesAfterAnswer_ = bytesAfterAnswer_ || !bytes.isEmpty();
+    return true;
+  }
   pending_.append(bytes);
   while (!pending_.isEmpty()) {
     if (!readyToFeed()) {
@@ -150,6 +154,7 @@ bool HttpResponseReader::feed(QByteArrayView bytes) {
       if (status == 101) fail(QStringLiteral("101 Switching Protocols without an upgrade request"));
       if (status >= 200 || status < 100) {
         done_ = true;
+        bytesAfterAnswer_ = !pending_.isEmpty();
         pending_.clear();
         break;
       }
@@ -171,6 +176,11 @@ void HttpResponseReader::finish() {
   if (ec) fail(QString::fromStdString(ec.message()));
   if (!parser.is_done()) fail(QStringLiteral("partial message"));
   done_ = true;
+  endedByClose_ = true;
+}
+
+bool HttpResponseReader::leavesConnectionOpen() const {
+  return done_ && !endedByClose_ && !bytesAfterAnswer_ && parser_->parser.keep_alive();
 }
 
 HttpResponse HttpResponseReader::take() {
@@ -181,7 +191,7 @@ HttpResponse HttpResponseReader::take() {
   for (const auto& field : message) {
     response.headers.append({bytesOf(field.name_string()), bytesOf(field.value())});
   }
-  response.body = QByteArray::fromStdString(message.body());
+  response.body = std::move(message.body());
   return response;
 }
 

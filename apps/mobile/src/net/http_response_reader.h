@@ -40,6 +40,9 @@ class HttpResponseReader {
   // The peer closed the connection: what it sent must form a complete answer.
   void finish();
   bool done() const { return done_; }
+  // Whether the connection may carry another exchange: the answer ended by its own framing,
+  // nothing followed it, and the peer did not ask to close.
+  bool leavesConnectionOpen() const;
   // The final answer, once done().
   HttpResponse take();
 
@@ -54,6 +57,8 @@ class HttpResponseReader {
   std::unique_ptr<Parser> parser_;
   QByteArray pending_;  // received, not yet taken by the parser
   bool done_ = false;
+  bool endedByClose_ = false;
+  bool bytesAfterAnswer_ = false;
 };
 
 }  // namespace tarnel

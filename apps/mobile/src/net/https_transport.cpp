@@ -12,6 +12,7 @@
 #include <type_traits>
 
 #include "core/errors.h"
+#include "net/idle_connections.h"
 #include "net/tls_pin.h"
 
 namespace tarnel {
@@ -67,7 +68,7 @@ QByteArray serialize(const HttpRequest& request) {
   if (request.body || methodHasContent(request.method)) {
     out += "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
   }
-  out += "Connection: close\r\n\r\n";
+  out += "\r\n";
   out += body;
   return out;
 }
@@ -113,8 +114,14 @@ class TlsSetup {
   std::shared_ptr<QSslContext> context_;
 };
 
-// The life of one connection: connect, handshake, pin check, request, answer. Emits finished()
-// once, with either response() or error() set; the socket is closed by then.
+// The one method the client sends that may go out twice without harm. Only it is sent on a
+// kept connection, which the peer may close just as the request goes out: then it is repeated
+// on a new connection. Any other request opens its own.
+bool safeToRepeat(QByteArrayView method) { return method == "GET"; }
+
+// The life of one exchange: a kept connection, or connect, handshake and pin check; then
+// request and answer. Emits finished() once, with either response() or error() set; by then
+// the connection is closed or, when the answer leaves it open, kept for the next exchange.
 class Exchange : public QObject {
   Q_OBJECT
 
@@ -123,10 +130,14 @@ class Exchange : public QObject {
     std::chrono::milliseconds connect;
     std::chrono::milliseconds silence;
     std::chrono::milliseconds deadline;
+    std::chrono::milliseconds idle;
   };
 
   Exchange(HttpRequest request, QStringList pins, Limits limits)
-      : request_(std::move(request)), pins_(std::move(pins)), reader_(request_.url.host()) {
+      : request_(std::move(request)),
+        pins_(std::move(pins)),
+        idleLimit_(limits.idle),
+        reader_(request_.url.host()) {
     for (QTimer* timer : {&connectTimer_, &silenceTimer_, &deadlineTimer_}) {
       timer->setTimerType(Qt::PreciseTimer);
       timer->setSingleShot(true);
@@ -137,8 +148,9 @@ class Exchange : public QObject {
   }
 
   ~Exchange() override {
-    socket_.disconnect(this);
-    socket_.abort();
+    if (!socket_) return;
+    socket_->disconnect(this);
+    socket_->abort();
   }
 
   bool done() const { return done_; }
@@ -146,29 +158,24 @@ class Exchange : public QObject {
   HttpResponse takeResponse() { return reader_.take(); }
 
   void start() {
-    TlsSetup::instance().prepare(socket_);
-
     connect(&connectTimer_, &QTimer::timeout, this, [this] { timedOut("Connection"); });
     // A peer that stops sending must not hold the exchange (and whoever waits for it) forever,
     // nor one that keeps sending a byte now and then.
     connect(&silenceTimer_, &QTimer::timeout, this, [this] { timedOut("Response"); });
     connect(&deadlineTimer_, &QTimer::timeout, this, [this] { timedOut("Exchange"); });
-    // Direct connection: the check runs inside the handshake's completion, before the socket
-    // can carry anything of ours.
-    connect(&socket_, &QSslSocket::encrypted, this, [this] { guarded(&Exchange::onEncrypted); },
-            Qt::DirectConnection);
-    // The request follows the handshake's last flight at once, without waiting for its
-    // acknowledgement (one round trip on a real network).
-    connect(&socket_, &QSslSocket::connected, this,
-            [this] { socket_.setSocketOption(QAbstractSocket::LowDelayOption, 1); });
-    connect(&socket_, &QSslSocket::readyRead, this, [this] { guarded(&Exchange::onReadyRead); });
-    connect(&socket_, &QSslSocket::disconnected, this, [this] { guarded(&Exchange::onClosed); });
-    connect(&socket_, &QSslSocket::errorOccurred, this,
-            [this](QAbstractSocket::SocketError error) { guarded([&] { onError(error); }); });
-
-    connectTimer_.start();
     deadlineTimer_.start();
-    socket_.connectToHostEncrypted(host(), port());
+
+    if (safeToRepeat(request_.method)) {
+      if (std::unique_ptr<QSslSocket> kept = IdleConnections::instance().take(key())) {
+        // Pinned when it was made, under these very pins.
+        attach(std::move(kept));
+        reused_ = true;
+        verified_ = true;
+        sendRequest();
+        return;
+      }
+    }
+    connectAnew();
   }
 
  signals:
@@ -177,6 +184,34 @@ class Exchange : public QObject {
  private:
   QString host() const { return request_.url.host(); }
   quint16 port() const { return static_cast<quint16>(request_.url.port(443)); }
+  ConnectionKey key() const { return {host(), port(), pins_}; }
+
+  void attach(std::unique_ptr<QSslSocket> socket) {
+    socket_ = std::move(socket);
+    QSslSocket* s = socket_.get();
+    // Direct connection: the check runs inside the handshake's completion, before the socket
+    // can carry anything of ours.
+    connect(s, &QSslSocket::encrypted, this, [this] { guarded(&Exchange::onEncrypted); },
+            Qt::DirectConnection);
+    // The request follows the handshake's last flight at once, without waiting for its
+    // acknowledgement (one round trip on a real network).
+    connect(s, &QSslSocket::connected, this,
+            [s] { s->setSocketOption(QAbstractSocket::LowDelayOption, 1); });
+    connect(s, &QSslSocket::readyRead, this, [this] { guarded(&Exchange::onReadyRead); });
+    connect(s, &QSslSocket::disconnected, this, [this] { guarded(&Exchange::onClosed); });
+    connect(s, &QSslSocket::errorOccurred, this,
+            [this](QAbstractSocket::SocketError error) { guarded([&] { onError(error); }); });
+  }
+
+  void connectAnew() {
+    auto socket = std::make_unique<QSslSocket>();
+    TlsSetup::instance().prepare(*socket);
+    attach(std::move(socket));
+    reused_ = false;
+    verified_ = false;
+    connectTimer_.start();
+    socket_->connectToHostEncrypted(host(), port());
+  }
 
   // Runs one step of the exchange inside a slot: whatever it throws (a malformed answer, or an
   // allocation that failed) fails this exchange and never reaches the event loop.
@@ -207,21 +242,27 @@ class Exchange : public QObject {
   void onEncrypted() {
     if (done_) return;
     connectTimer_.stop();
-    const QSslCertificate certificate = socket_.peerCertificate();
+    const QSslCertificate certificate = socket_->peerCertificate();
     if (certificate.isNull() || !detail::matchesAny(certificate.toDer(), pins_)) {
       fail(std::make_exception_ptr(TlsHandshakeException(QStringLiteral("TLS SPKI pin mismatch"))));
       return;
     }
     verified_ = true;
-    TlsSetup::instance().keepContextOf(socket_);
-    socket_.write(serialize(request_));
+    TlsSetup::instance().keepContextOf(*socket_);
+    sendRequest();
+  }
+
+  void sendRequest() {
+    socket_->write(serialize(request_));
     silenceTimer_.start();
   }
 
   void onReadyRead() {
     if (done_ || !verified_) return;
     silenceTimer_.start();
-    if (reader_.feed(socket_.readAll())) end();
+    const QByteArray bytes = socket_->readAll();
+    answered_ = answered_ || !bytes.isEmpty();
+    if (reader_.feed(bytes)) end();
   }
 
   void onError(QAbstractSocket::SocketError error) {
@@ -230,7 +271,11 @@ class Exchange : public QObject {
       onClosed();
       return;
     }
-    const QString text = socket_.errorString();
+    if (peerDroppedKeptConnection()) {
+      repeatOnNewConnection();
+      return;
+    }
+    const QString text = socket_->errorString();
     switch (error) {
       case QAbstractSocket::SslHandshakeFailedError:
       case QAbstractSocket::SslInternalError:
@@ -249,8 +294,27 @@ class Exchange : public QObject {
       fail(std::make_exception_ptr(NetworkException(QStringLiteral("Connection closed before the TLS handshake completed"))));
       return;
     }
-    if (!reader_.feed(socket_.readAll())) reader_.finish();
+    const QByteArray rest = socket_->readAll();
+    answered_ = answered_ || !rest.isEmpty();
+    if (peerDroppedKeptConnection()) {
+      repeatOnNewConnection();
+      return;
+    }
+    if (!reader_.feed(rest)) reader_.finish();
     end();
+  }
+
+  // A kept connection that ended before any byte of the answer came: the peer closed it while
+  // it waited, perhaps just as the request went out.
+  bool peerDroppedKeptConnection() const { return reused_ && !answered_; }
+
+  // Once: the new connection is not a kept one.
+  void repeatOnNewConnection() {
+    silenceTimer_.stop();
+    socket_->disconnect(this);
+    socket_->abort();
+    socket_.release()->deleteLater();  // it is emitting the signal that brought us here
+    connectAnew();
   }
 
   void fail(std::exception_ptr error) {
@@ -264,18 +328,27 @@ class Exchange : public QObject {
     connectTimer_.stop();
     silenceTimer_.stop();
     deadlineTimer_.stop();
-    socket_.abort();
+    if (!error_ && reader_.leavesConnectionOpen() &&
+        socket_->state() == QAbstractSocket::ConnectedState && socket_->bytesAvailable() == 0) {
+      socket_->disconnect(this);
+      IdleConnections::instance().keep(key(), std::move(socket_), idleLimit_);
+    } else {
+      socket_->abort();
+    }
     emit finished();
   }
 
   HttpRequest request_;
   QStringList pins_;
-  QSslSocket socket_;
+  std::chrono::milliseconds idleLimit_;
+  std::unique_ptr<QSslSocket> socket_;
   QTimer connectTimer_;
   QTimer silenceTimer_;
   QTimer deadlineTimer_;
   HttpResponseReader reader_;
+  bool reused_ = false;
   bool verified_ = false;
+  bool answered_ = false;  // a byte of the answer came
   bool done_ = false;
   std::exception_ptr error_;
 };
@@ -290,7 +363,8 @@ QCoro::Task<HttpResponse> PinnedHttpClient::send(HttpRequest request) const {
   }
   checkWritable(request);
   auto exchange = std::make_unique<Exchange>(
-      std::move(request), pins_, Exchange::Limits{connectTimeout_, responseTimeout_, exchangeDeadline_});
+      std::move(request), pins_,
+      Exchange::Limits{connectTimeout_, responseTimeout_, exchangeDeadline_, idleLimit_});
   exchange->start();
   if (!exchange->done()) co_await qCoro(exchange.get(), &Exchange::finished);
   if (exchange->error()) std::rethrow_exception(exchange->error());

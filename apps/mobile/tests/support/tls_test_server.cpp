@@ -11,12 +11,20 @@ namespace tarnel::testing {
 TlsTestServer::TlsTestServer(const TestKey& key, const TestCertificate& certificate,
                              const QHostAddress& address) {
   configuration_ = QSslConfiguration::defaultConfiguration();
-  configuration_.setLocalCertificate(certificate.certificate());
-  configuration_.setPrivateKey(key.sslKey());
+  setIdentity(key, certificate);
   configuration_.setPeerVerifyMode(QSslSocket::VerifyNone);
   configuration_.setAllowedNextProtocols({QByteArrayLiteral("h2"), QByteArrayLiteral("http/1.1")});
   responder_ = [](const QByteArray&) { return response(200, "OK", "ok"); };
   listen(address, 0);
+}
+
+void TlsTestServer::setIdentity(const TestKey& key, const TestCertificate& certificate) {
+  configuration_.setLocalCertificate(certificate.certificate());
+  configuration_.setPrivateKey(key.sslKey());
+}
+
+void TlsTestServer::closeConnections() {
+  for (QSslSocket* socket : findChildren<QSslSocket*>()) socket->disconnectFromHost();
 }
 
 QByteArray TlsTestServer::response(int status, const QByteArray& reason, const QByteArray& body,
@@ -61,12 +69,17 @@ void TlsTestServer::onReadyRead(QSslSocket* socket) {
   requests_.append(buffered);
   socket->setProperty("request", QByteArray());
   if (silent_) return;
+  if (unanswered_ > 0) {
+    --unanswered_;
+    socket->disconnectFromHost();
+    return;
+  }
   if (trickle_) {
     trickle(socket, responder_(buffered));
     return;
   }
   socket->write(responder_(buffered));
-  socket->disconnectFromHost();
+  if (!keepAlive_) socket->disconnectFromHost();
 }
 
 void TlsTestServer::trickle(QSslSocket* socket, QByteArray answer) {

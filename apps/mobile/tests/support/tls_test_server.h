@@ -16,8 +16,8 @@
 
 namespace tarnel::testing {
 
-// A TLS server that reads one HTTP request per connection (head, then a Content-Length body),
-// writes what the responder returns and closes the connection.
+// A TLS server that reads HTTP requests (head, then a Content-Length body), writes what the
+// responder returns and closes the connection, or with keep-alive waits for the next request.
 class TlsTestServer : public QTcpServer {
   Q_OBJECT
 
@@ -28,6 +28,14 @@ class TlsTestServer : public QTcpServer {
                 const QHostAddress& address = QHostAddress(QHostAddress::LocalHost));
 
   void setResponder(Responder responder) { responder_ = std::move(responder); }
+  // Leaves each connection open after an answer, for the next request on it.
+  void setKeepAlive(bool keepAlive) { keepAlive_ = keepAlive; }
+  // Closes the connection of each of the next `count` requests once it is read, unanswered.
+  void closeUnanswered(int count) { unanswered_ = count; }
+  // Closes every open connection now, as a server ending idle connections does.
+  void closeConnections();
+  // The key and certificate that later connections present.
+  void setIdentity(const TestKey& key, const TestCertificate& certificate);
   // Reads requests but never answers nor closes: a peer that went quiet.
   void setSilent(bool silent) { silent_ = silent; }
   // Sends the answer's first `firstPiece` bytes at once, then the rest one byte per TLS record,
@@ -68,6 +76,8 @@ class TlsTestServer : public QTcpServer {
   QSslConfiguration configuration_;
   Responder responder_;
   bool silent_ = false;
+  bool keepAlive_ = false;
+  int unanswered_ = 0;
   std::optional<Trickle> trickle_;
   int connections_ = 0;
   int handshakes_ = 0;

@@ -40,7 +40,7 @@ class AccountClientCannedTest : public QObject {
     QCOMPARE(profile, (AccountProfile{QStringLiteral("u1"), QStringLiteral("ana@example.org"), QStringLiteral("Ana")}));
     QCOMPARE(lastRequests(1)[0],
              QStringLiteral("GET /api/v1/account/me HTTP/1.1\r\nHost: 127.0.0.1:%1\r\naccept: application/json\r\n"
-                            "authorization: Bearer tok-1\r\nConnection: close\r\n\r\n").arg(server_->port()));
+                            "authorization: Bearer tok-1\r\n\r\n").arg(server_->port()));
     await(client().me(QString()));
     QVERIFY(!lastRequests(1)[0].contains(QLatin1String("authorization"), Qt::CaseInsensitive));
   }

@@ -5,6 +5,7 @@
 
 #include "devices/node_list_reader.h"
 #include "net/account_client.h"
+#include "net/idle_connections.h"
 #include "account_service_process.h"
 #include "core/errors.h"
 #include "support/await.h"
@@ -69,6 +70,14 @@ class AccountClientServiceTest : public QObject {
     expectStatus(client().me(other), 401);
   }
 
+  // The service's answers leave the connection open: the next GET needs no new handshake.
+  void keepsTheConnectionTheServiceLeavesOpen() {
+    const QString token = signIn(QStringLiteral("kept@example.org"), QString()).token;
+    IdleConnections::instance().clear();
+    await(client().me(token));
+    QCOMPARE(IdleConnections::instance().size(), std::size_t{1});
+  }
+
   void faultsOfTheService() {
     const QString token = signIn(QStringLiteral("faults@example.org"), QString()).token;
     // Served in this order, one request each: a dropped connection, a non-UTF-8 body, a redirect.
@@ -78,6 +87,9 @@ class AccountClientServiceTest : public QObject {
         R"({"path":"/api/v1/account/me","count":1,"location":"https://127.0.0.1:1/"})",
     };
     for (const QByteArray& rule : rules) QVERIFY(service_.addFault(rule));
+    // On a new connection: a kept one that ends unanswered is the service closing it while it
+    // waited, and the GET would go once more.
+    IdleConnections::instance().clear();
     QVERIFY(!testing::errorText<NetworkException>(client().me(token)).isEmpty());
     QCOMPARE(testing::errorText<FormatException>(client().me(token)), QStringLiteral("Invalid UTF-8 in the response body"));
     expectStatus(client().me(token), 302);

@@ -132,7 +132,7 @@ class HttpsTransportTest : public QObject {
     QCOMPARE(server.requests().size(), 1);
     QCOMPARE(QString::fromLatin1(server.requests()[0]),
              QStringLiteral("PUT /api/v1/x/a%2Fb%20c?q=1 HTTP/1.1\r\nHost: 127.0.0.1:%1\r\n"
-                            "accept: application/json\r\nContent-Length: 7\r\nConnection: close\r\n\r\n"
+                            "accept: application/json\r\nContent-Length: 7\r\n\r\n"
                             "{\"a\":1}").arg(server.port()));
     // The server offers h2 first; only http/1.1 was on the client's list.
     QCOMPARE(server.negotiatedProtocols(), QByteArrayList{"http/1.1"});
@@ -318,13 +318,119 @@ class HttpsTransportTest : public QObject {
     QVERIFY(clock.elapsed() < 9000);  // well before the trickle would have ended
   }
 
-  void opensANewConnectionPerExchange() {
+  // Each exchange makes its own client, as the account client does: the connection outlives it.
+  void reusesTheConnectionThePeerKeepsOpen() {
     TlsTestServer server(pinned_, selfSigned_);
-    const PinnedHttpClient client = createPinnedHttpClient(pinned_.pin);
-    for (int i = 0; i < 3; ++i) QCOMPARE(await(client.send(get(server.port()))).statusCode, 200);
-    QCOMPARE(server.connections(), 3);
-    QCOMPARE(server.handshakes(), 3);
-    QVERIFY(server.waitForClosed(3));
+    server.setKeepAlive(true);
+    QCOMPARE(createPinnedHttpClient(pinned_.pin).idleLimit(), std::chrono::milliseconds(60000));
+    for (int i = 0; i < 3; ++i) {
+      QCOMPARE(await(createPinnedHttpClient(pinned_.pin).send(get(server.port()))).statusCode, 200);
+    }
+    QCOMPARE(server.connections(), 1);
+    QCOMPARE(server.handshakes(), 1);
+    QCOMPARE(server.requests().size(), 3);
+  }
+
+  void opensANewConnectionWhenNoneIsKept_data() {
+    QTest::addColumn<bool>("keepAlive");
+    QTest::addColumn<QByteArray>("answer");
+    QTest::addColumn<QByteArray>("secondMethod");
+    QTest::addColumn<QString>("secondPins");
+    const QByteArray ok = TlsTestServer::response(200, "OK", "ok");
+    const QString pins = pinned_.pin;
+    QTest::newRow("the server closes") << false << ok << QByteArray("GET") << pins;
+    QTest::newRow("Connection: close") << true << TlsTestServer::response(200, "OK", "ok", "Connection: close\r\n")
+                                       << QByteArray("GET") << pins;
+    QTest::newRow("HTTP/1.0") << true << QByteArray("HTTP/1.0 200 OK\r\nContent-Length: 2\r\n\r\nok")
+                              << QByteArray("GET") << pins;
+    QTest::newRow("bytes after the answer") << true << ok + "HTTP/1.1 200 OK\r\n" << QByteArray("GET") << pins;
+    QTest::newRow("not a GET") << true << ok << QByteArray("POST") << pins;
+    QTest::newRow("other pins") << true << ok << QByteArray("GET") << other_.pin + QStringLiteral(",") + pins;
+  }
+  void opensANewConnectionWhenNoneIsKept() {
+    QFETCH(bool, keepAlive);
+    QFETCH(QByteArray, answer);
+    QFETCH(QByteArray, secondMethod);
+    QFETCH(QString, secondPins);
+    TlsTestServer server(pinned_, selfSigned_);
+    server.setKeepAlive(keepAlive);
+    server.setResponder([&](const QByteArray&) { return answer; });
+    QCOMPARE(await(createPinnedHttpClient(pinned_.pin).send(get(server.port()))).statusCode, 200);
+    HttpRequest second = get(server.port());
+    second.method = secondMethod;
+    QCOMPARE(await(createPinnedHttpClient(secondPins).send(second)).statusCode, 200);
+    QCOMPARE(server.connections(), 2);
+    QCOMPARE(server.handshakes(), 2);
+  }
+
+  void opensANewConnectionAfterThePeerClosedTheKeptOne() {
+    TlsTestServer server(pinned_, selfSigned_);
+    server.setKeepAlive(true);
+    QCOMPARE(await(createPinnedHttpClient(pinned_.pin).send(get(server.port()))).statusCode, 200);
+    server.closeConnections();
+    QVERIFY(server.waitForClosed(1));
+    QCOMPARE(await(createPinnedHttpClient(pinned_.pin).send(get(server.port()))).statusCode, 200);
+    QCOMPARE(server.connections(), 2);
+    QCOMPARE(server.requests().size(), 2);
+  }
+
+  // The peer closes a kept connection as the request arrives, before any answer: a GET goes
+  // once more on a new connection; another request never goes on a kept one.
+  void repeatsOnlyAGetAndOnlyOnce_data() {
+    QTest::addColumn<QByteArray>("method");
+    QTest::addColumn<int>("unanswered");
+    QTest::addColumn<bool>("succeeds");
+    QTest::addColumn<int>("requests");  // after the first exchange's one
+    QTest::newRow("GET, repeated") << QByteArray("GET") << 1 << true << 2;
+    QTest::newRow("GET, closed again") << QByteArray("GET") << 2 << false << 2;
+    QTest::newRow("DELETE, not repeated") << QByteArray("DELETE") << 1 << false << 1;
+  }
+  void repeatsOnlyAGetAndOnlyOnce() {
+    QFETCH(QByteArray, method);
+    QFETCH(int, unanswered);
+    QFETCH(bool, succeeds);
+    QFETCH(int, requests);
+    TlsTestServer server(pinned_, selfSigned_);
+    server.setKeepAlive(true);
+    QCOMPARE(await(createPinnedHttpClient(pinned_.pin).send(get(server.port()))).statusCode, 200);
+    server.closeUnanswered(unanswered);
+    HttpRequest request = get(server.port());
+    request.method = method;
+    if (succeeds) {
+      QCOMPARE(await(createPinnedHttpClient(pinned_.pin).send(request)).statusCode, 200);
+    } else {
+      const QString text = errorText<NetworkException>(createPinnedHttpClient(pinned_.pin).send(request));
+      QVERIFY2(text.contains(QLatin1String("closed before a response")), qPrintable(text));
+    }
+    QCOMPARE(server.requests().size(), 1 + requests);
+    QCOMPARE(server.connections(), 2);
+  }
+
+  // A new connection is pinned again whatever came before on the old one.
+  void refusesAKeyChangeOnTheNextConnectionBeforeSendingAnything() {
+    TlsTestServer server(pinned_, selfSigned_);
+    server.setKeepAlive(true);
+    QCOMPARE(await(createPinnedHttpClient(pinned_.pin).send(get(server.port()))).statusCode, 200);
+    const qint64 bytesBefore = server.applicationBytes();
+    server.setIdentity(other_, factory_.selfSigned(other_));
+    server.closeConnections();
+    QCOMPARE(errorText<TlsHandshakeException>(createPinnedHttpClient(pinned_.pin).send(get(server.port()))),
+             QStringLiteral("TLS SPKI pin mismatch"));
+    QVERIFY(server.waitForClosed(2));
+    QCOMPARE(server.connections(), 2);
+    QCOMPARE(server.applicationBytes(), bytesBefore);
+    QCOMPARE(server.requests().size(), 1);
+  }
+
+  void closesAKeptConnectionAfterItsIdleLimit() {
+    TlsTestServer server(pinned_, selfSigned_);
+    server.setKeepAlive(true);
+    PinnedHttpClient client = createPinnedHttpClient(pinned_.pin);
+    client.setIdleLimit(std::chrono::milliseconds(100));
+    QCOMPARE(await(client.send(get(server.port()))).statusCode, 200);
+    QVERIFY(server.waitForClosed(1));
+    QCOMPARE(await(client.send(get(server.port()))).statusCode, 200);
+    QCOMPARE(server.connections(), 2);
   }
 
   // Exchanges share the TLS context of an earlier pinned handshake, never its session: each
