@@ -385,7 +385,8 @@ class AccountSignInTest : public QObject {
     if (stored) fx.storedAccounts({kAna});
     if (accepted) await(DataConsent::accept());
     QList<int> seen;
-    QObject::connect(&fx.controller, &MeshHomePageState::changed, [&] {
+    const QObject watching;  // the controller outlives the test; its refresh may still run
+    QObject::connect(&fx.controller, &MeshHomePageState::changed, &watching, [&] {
       const int now = fx.controller.screenAhead();
       if (seen.isEmpty() || seen.back() != now) seen << now;
     });
