@@ -1,15 +1,16 @@
 # The Material icon fonts, copied from their packages into the app's resources under
 # :/tarnel/fonts/ (never committed). Filled: Debian's fonts-material-design-icons-iconfont.
-# Outlined: the npm package material-icons, fetched by scripts/setup into build/icon-fonts/.
+# Outlined: the npm package material-icons, fetched by scripts/setup into build/icon-fonts/ as
+# TrueType (named for its format, so that trees configured for the WOFF2 take the new file).
 set(TARNEL_ICON_FONT_FILLED
     /usr/share/fonts/truetype/material-design-icons-iconfont/MaterialIcons-Regular.ttf
     CACHE FILEPATH "Filled Material icon font")
-set(TARNEL_ICON_FONT_OUTLINED ${PROJECT_SOURCE_DIR}/build/icon-fonts/material-icons-outlined.woff2
+set(TARNEL_ICON_FONT_OUTLINED_TTF ${PROJECT_SOURCE_DIR}/build/icon-fonts/material-icons-outlined.ttf
     CACHE FILEPATH "Outlined Material icon font")
 
 set(_font_dir ${CMAKE_CURRENT_BINARY_DIR}/fonts)
 set(_fonts)
-foreach(font IN ITEMS ${TARNEL_ICON_FONT_FILLED} ${TARNEL_ICON_FONT_OUTLINED})
+foreach(font IN ITEMS ${TARNEL_ICON_FONT_FILLED} ${TARNEL_ICON_FONT_OUTLINED_TTF})
   if(EXISTS ${font})
     get_filename_component(_name ${font} NAME)
     configure_file(${font} ${_font_dir}/${_name} COPYONLY)

@@ -1,7 +1,6 @@
 // The Accounts tab: one card per signed-in account, the active one marked, each opening its
 // options; and the way to add another account.
 import QtQuick
-import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Tarnel.Mobile
 
@@ -14,7 +13,7 @@ Flickable {
     contentHeight: column.implicitHeight + 32
     clip: true
     boundsBehavior: Flickable.StopAtBounds
-    ScrollBar.vertical: ScrollBar {}
+    property VerticalScrollBar scrollBar: VerticalScrollBar { flickable: root }
     property FocusFollow focusFollow: FocusFollow { flickable: root }
 
     ColumnLayout {

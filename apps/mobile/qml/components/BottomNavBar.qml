@@ -1,7 +1,6 @@
 // The bottom navigation bar of narrow windows: items of equal width, selected in the accent
 // colour, the others muted, labels of size 10.
 import QtQuick
-import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Tarnel.Mobile
 

@@ -1,11 +1,9 @@
-// What every button of ours shares: an optional leading icon; a click, Enter, Space and a
-// screen reader's Press activate it; a focus ring when the keyboard brought focus, a faint
-// layer on hover and no highlight or splash when pressed. Plain Qt Quick items: the first
-// screens load no control library.
+// What every button of ours shares: a text with an optional leading icon, a focus ring when
+// the keyboard brought focus, a faint layer on hover and no highlight or splash when pressed.
 import QtQuick
 import Tarnel.Mobile
 
-Item {
+Pressable {
     id: root
 
     property string text
@@ -24,38 +22,11 @@ Item {
 
     readonly property real availableWidth: Math.max(0, width - leftPadding - rightPadding)
     readonly property real implicitContentHeight: content.implicitHeight
-    readonly property bool hovered: pointer.containsMouse
-    // How focus came, read by FocusKeeper; the ring shows only for the keyboard.
-    readonly property int focusReason: FocusReason.reason
-    readonly property bool visualFocus: FocusReason.byKeyboard
     readonly property color _ink: enabled ? foreground : Theme.alpha(Theme.scheme.onSurface, 0.38)
-    // Space clicks when it is let go, as it does on every desktop button.
-    property bool _spaceDown: false
 
-    signal clicked()
-
-    activeFocusOnTab: true
     implicitWidth: content.implicitWidth + leftPadding + rightPadding
     implicitHeight: Math.max(40, implicitContentHeight + topPadding + bottomPadding)
-    Accessible.role: Accessible.Button
     Accessible.name: text
-    Accessible.focusable: true
-    Accessible.onPressAction: if (enabled) clicked()
-
-    Keys.onReturnPressed: if (enabled) clicked()
-    Keys.onEnterPressed: if (enabled) clicked()
-    Keys.onPressed: (event) => {
-        if (event.key !== Qt.Key_Space) return;
-        event.accepted = true;
-        _spaceDown = true;
-    }
-    Keys.onReleased: (event) => {
-        if (event.key !== Qt.Key_Space || event.isAutoRepeat || !_spaceDown) return;
-        event.accepted = true;
-        _spaceDown = false;
-        if (enabled) clicked();
-    }
-    onActiveFocusChanged: if (!activeFocus) _spaceDown = false
 
     Rectangle {
         anchors.fill: parent
@@ -110,14 +81,5 @@ Item {
                 elide: Text.ElideRight
             }
         }
-    }
-
-    MouseArea {
-        id: pointer
-        anchors.fill: parent
-        hoverEnabled: true
-        // A click focuses the button, without the ring.
-        onPressed: root.forceActiveFocus(Qt.MouseFocusReason)
-        onClicked: root.clicked()
     }
 }

@@ -1,10 +1,10 @@
-// A round icon button with a tooltip, which is also its accessible name; a screen reader's
-// Press activates it. A `tint` colours the icon and a 15 % background of the same colour.
+// A round icon button with a tooltip, which is also its accessible name; the tooltip shows
+// for the pointer and for the keyboard's focus. A `tint` colours the icon and a 15 %
+// background of the same colour.
 import QtQuick
-import QtQuick.Controls.Basic
 import Tarnel.Mobile
 
-AbstractButton {
+Pressable {
     id: root
 
     property string iconName
@@ -17,25 +17,10 @@ AbstractButton {
 
     implicitWidth: 40
     implicitHeight: 40
-    focusPolicy: Qt.StrongFocus
-    hoverEnabled: true
-    Accessible.role: Accessible.Button
     Accessible.name: toolTip
-    Accessible.onPressAction: if (enabled) clicked()
-    Keys.onReturnPressed: if (enabled) clicked()
-    Keys.onEnterPressed: if (enabled) clicked()
 
-    ToolTip.visible: toolTip !== "" && (hovered || visualFocus)
-    ToolTip.text: toolTip
-    ToolTip.delay: 500
-
-    contentItem: Icon {
-        name: root.iconName
-        size: root.iconSize
-        color: !root.enabled ? Theme.alpha(Theme.scheme.onSurface, 0.38)
-                             : root._tinted ? root.tint : root.iconColor
-    }
-    background: Rectangle {
+    Rectangle {
+        anchors.fill: parent
         radius: width / 2
         color: root._tinted ? Theme.alpha(root.tint, 0.15)
                             : root.hovered && root.enabled ? Theme.alpha(Theme.scheme.onSurface, 0.08)
@@ -44,5 +29,17 @@ AbstractButton {
             shownFor: root.visualFocus
             radius: width / 2
         }
+    }
+    Icon {
+        anchors.fill: parent
+        name: root.iconName
+        size: root.iconSize
+        color: !root.enabled ? Theme.alpha(Theme.scheme.onSurface, 0.38)
+                             : root._tinted ? root.tint : root.iconColor
+    }
+    Tooltip {
+        text: root.toolTip
+        shown: root.hovered || root.visualFocus
+        pressed: root.pressed
     }
 }

@@ -3,11 +3,10 @@
 // readers, named by its texts, pressed by their Press; a row that shows a check mark says so
 // with `markable` and `marked` (checkable and checked).
 import QtQuick
-import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Tarnel.Mobile
 
-ItemDelegate {
+Pressable {
     id: root
 
     property string iconName
@@ -19,23 +18,35 @@ ItemDelegate {
     property bool markable: false
     property bool marked: false
     // What screen readers call the row: a button unless it is something else (a check box).
-    // Not `Accessible.role`: the item delegate puts its own (list item) in place of that one.
     property int readerRole: Accessible.Button
+    property real leftPadding: 16
+    property real rightPadding: 16
+    property real topPadding: 10
+    property real bottomPadding: 10
 
-    focusPolicy: Qt.StrongFocus
-    hoverEnabled: true
-    leftPadding: 16
-    rightPadding: 16
-    topPadding: 10
-    bottomPadding: 10
-    implicitHeight: Math.max(48, implicitContentHeight + topPadding + bottomPadding)
+    implicitWidth: content.implicitWidth + leftPadding + rightPadding
+    implicitHeight: Math.max(48, content.implicitHeight + topPadding + bottomPadding)
     Layout.fillWidth: true
+    Accessible.role: readerRole
     Accessible.name: subtitle !== "" ? title + ", " + subtitle : title
-    Accessible.onPressAction: if (enabled) clicked()
-    Keys.onReturnPressed: if (enabled) clicked()
-    Keys.onEnterPressed: if (enabled) clicked()
 
-    contentItem: RowLayout {
+    Rectangle {
+        anchors.fill: parent
+        color: root.enabled && root.hovered ? Theme.alpha(Theme.scheme.onSurface, 0.05) : "transparent"
+        radius: 4
+        FocusRing {
+            anchors.margins: 1  // inside the row: the card clips what lies beyond it
+            shownFor: root.visualFocus
+            radius: 4
+        }
+    }
+
+    RowLayout {
+        id: content
+        x: root.leftPadding
+        y: root.topPadding
+        width: Math.max(0, root.width - root.leftPadding - root.rightPadding)
+        height: Math.max(0, root.height - root.topPadding - root.bottomPadding)
         spacing: 16
         Icon {
             visible: root.iconName !== ""
@@ -66,16 +77,6 @@ ItemDelegate {
         RowLayout {
             id: trailingRow
             spacing: 8
-        }
-    }
-
-    background: Rectangle {
-        color: root.enabled && root.hovered ? Theme.alpha(Theme.scheme.onSurface, 0.05) : "transparent"
-        radius: 4
-        FocusRing {
-            anchors.margins: 1  // inside the row: the card clips what lies beyond it
-            shownFor: root.visualFocus
-            radius: 4
         }
     }
 }

@@ -1,40 +1,48 @@
 // One destination of the navigation rail or the bottom bar: icon over label, marked when
-// selected, with an optional tooltip. A tab button, so that screen readers announce a page tab,
-// selected when it is the current one; their Press selects it.
+// selected, with an optional tooltip. Screen readers find a page tab, selected when it is the
+// current one; their Press selects it.
 import QtQuick
-import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Tarnel.Mobile
 
-TabButton {
+Pressable {
     id: root
 
+    property string text
     property string iconName
+    // Selection follows currentIndex of the bar; a click only reports.
+    property bool checked: false
     property color selectedColor: Theme.superficies.accent
     property color unselectedColor: Theme.tono.muted
     property real labelSize: 12
     property bool pill: false  // the rail marks the selection with a pill behind the icon
     property string toolTip
 
+    readonly property real padding: 6
+    readonly property real availableWidth: Math.max(0, width - 2 * padding)
     readonly property color _ink: checked ? selectedColor : unselectedColor
     // The width that shows the label on one line, whatever width the destination is given.
-    readonly property real naturalWidth: Math.max(label.implicitWidth, 24) + leftPadding + rightPadding
+    readonly property real naturalWidth: Math.max(label.implicitWidth, 24) + 2 * padding
 
-    focusPolicy: Qt.StrongFocus
-    hoverEnabled: true
-    padding: 6
-    // Selection follows currentIndex of the bar; a click only reports.
-    checkable: false
+    implicitWidth: content.implicitWidth + 2 * padding
+    implicitHeight: content.implicitHeight + 2 * padding
+    Accessible.role: Accessible.PageTab
     Accessible.name: text
-    Accessible.onPressAction: clicked()
+    Accessible.checked: checked
     Accessible.description: toolTip
-    ToolTip.visible: toolTip !== "" && (hovered || visualFocus)
-    ToolTip.text: toolTip
-    ToolTip.delay: 500
-    Keys.onReturnPressed: clicked()
-    Keys.onEnterPressed: clicked()
 
-    contentItem: ColumnLayout {
+    FocusRing {
+        anchors.margins: 0
+        shownFor: root.visualFocus
+        radius: 12
+    }
+
+    ColumnLayout {
+        id: content
+        x: root.padding
+        y: root.padding
+        width: root.availableWidth
+        height: Math.max(0, root.height - 2 * root.padding)
         spacing: 4
         Rectangle {
             Layout.alignment: Qt.AlignHCenter
@@ -64,11 +72,10 @@ TabButton {
             font.weight: root.checked ? Font.Medium : Font.Normal
         }
     }
-    background: Item {
-        FocusRing {
-            anchors.margins: 0
-            shownFor: root.visualFocus
-            radius: 12
-        }
+
+    Tooltip {
+        text: root.toolTip
+        shown: root.hovered || root.visualFocus
+        pressed: root.pressed
     }
 }

@@ -1,7 +1,6 @@
 // The navigation rail at the left edge of wide windows: every destination with its label in
 // full, the selected one marked. At least 80 wide; wider when a label needs it.
 import QtQuick
-import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Tarnel.Mobile
 

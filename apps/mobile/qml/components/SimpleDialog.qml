@@ -2,12 +2,9 @@
 // whatever the choice starts shows on the screen below. Opening puts the keyboard on the
 // first choice; closing returns it to the control that opened the dialog (FocusKeeper).
 import QtQuick
-import QtQuick.Controls.Basic
-import QtQuick.Layouts
-import QtQuick.Templates as TT
 import Tarnel.Mobile
 
-Dialog {
+ModalDialog {
     id: root
 
     // [{ label, selected, color }]; color (optional) tints the label; a selected option ends
@@ -15,60 +12,39 @@ Dialog {
     property var options: []
     signal chosen(int index)
 
-    modal: true
-    focus: true
-    parent: TT.Overlay.overlay
-    anchors.centerIn: TT.Overlay.overlay
-    width: Math.min(parent ? parent.width - 48 : 320, 320)
+    dialogWidth: 320
     topPadding: 8
     bottomPadding: 12
     leftPadding: 0
     rightPadding: 0
-    background: Rectangle {
-        color: Theme.superficies.fill
-        radius: 14
-    }
-    TT.Overlay.modal: Rectangle { color: Theme.alpha("black", 0.45) }
+    titleBottomPadding: 8
+    contentSpacing: 0
 
-    header: AppText {
-        visible: root.title !== ""
-        text: root.title
-        textStyle: AppText.TitleLarge
-        leftPadding: 24
-        rightPadding: 24
-        topPadding: 24
-        bottomPadding: 8
-    }
+    onOpenedChanged: if (opened && choices.count > 0) choices.itemAt(0).forceActiveFocus(Qt.TabFocusReason)
 
-    onOpened: if (choices.count > 0) choices.itemAt(0).forceActiveFocus(Qt.TabFocusReason)
-
-    ColumnLayout {
-        width: root.availableWidth
-        spacing: 0
-        Repeater {
-            id: choices
-            model: root.options
-            ListRow {
-                required property var modelData
-                required property int index
-                objectName: "option" + index
-                title: modelData.label
-                titleColor: modelData.color !== undefined ? modelData.color : Theme.scheme.onSurface
-                leftPadding: 24
-                rightPadding: 24
-                // The check mark is drawn only; screen readers hear the state.
-                markable: modelData.selected !== undefined
-                marked: modelData.selected === true
-                Icon {
-                    objectName: "selectedMark"
-                    visible: modelData.selected === true
-                    name: "check"
-                    color: Theme.scheme.primary
-                }
-                onClicked: {
-                    root.close();
-                    root.chosen(index);
-                }
+    Repeater {
+        id: choices
+        model: root.options
+        ListRow {
+            required property var modelData
+            required property int index
+            objectName: "option" + index
+            title: modelData.label
+            titleColor: modelData.color !== undefined ? modelData.color : Theme.scheme.onSurface
+            leftPadding: 24
+            rightPadding: 24
+            // The check mark is drawn only; screen readers hear the state.
+            markable: modelData.selected !== undefined
+            marked: modelData.selected === true
+            Icon {
+                objectName: "selectedMark"
+                visible: modelData.selected === true
+                name: "check"
+                color: Theme.scheme.primary
+            }
+            onClicked: {
+                root.close();
+                root.chosen(index);
             }
         }
     }

@@ -22,7 +22,7 @@ ListRow {
     ToggleSwitch {
         id: toggle
         checked: root.on
-        focusPolicy: Qt.NoFocus
+        activeFocusOnTab: false
         enabled: root.enabled
         Accessible.ignored: true
         onToggled: {

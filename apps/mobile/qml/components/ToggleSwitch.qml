@@ -1,35 +1,34 @@
-// An on/off switch: a track that fills with the primary colour and a round handle. Toggle or
-// Press from a screen reader flips it as a click does.
+// An on/off switch: a track that fills with the primary colour and a round handle that slides
+// across. A click, Space, Enter, and Toggle or Press from a screen reader flip it; `toggled`
+// reports a flip by the user.
 import QtQuick
-import QtQuick.Controls.Basic
 import Tarnel.Mobile
 
-Switch {
+Pressable {
     id: root
 
-    focusPolicy: Qt.StrongFocus
-    padding: 0
-    spacing: 0
-    implicitWidth: indicator.implicitWidth + leftPadding + rightPadding
-    implicitHeight: Math.max(indicator.implicitHeight, 40)
+    property bool checked: false
+    signal toggled()
+
+    implicitWidth: track.implicitWidth
+    implicitHeight: Math.max(track.implicitHeight, 40)
     Accessible.role: Accessible.CheckBox
     Accessible.checkable: true
-    Accessible.onToggleAction: _flip()
-    Accessible.onPressAction: _flip()
-    Keys.onReturnPressed: _flip()
-    Keys.onEnterPressed: _flip()
-
-    function _flip() {
+    Accessible.checked: checked
+    Accessible.onToggleAction: clicked()
+    onClicked: {
         if (!enabled)
             return;
-        toggle();
+        checked = !checked;
         toggled();
     }
 
-    indicator: Rectangle {
+    Rectangle {
+        id: track
         implicitWidth: 52
         implicitHeight: 32
-        x: root.leftPadding
+        width: implicitWidth
+        height: implicitHeight
         y: (root.height - height) / 2
         radius: height / 2
         opacity: root.enabled ? 1 : 0.38
@@ -48,5 +47,4 @@ Switch {
             Behavior on x { NumberAnimation { duration: 120 } }
         }
     }
-    contentItem: Item {}
 }

@@ -1,7 +1,6 @@
 // The Settings tab: preferences, language and automatic connection, the data declaration,
 // maintenance actions and links.
 import QtQuick
-import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Tarnel.Mobile
 
@@ -14,7 +13,7 @@ Flickable {
     contentHeight: column.implicitHeight + 32
     clip: true
     boundsBehavior: Flickable.StopAtBounds
-    ScrollBar.vertical: ScrollBar {}
+    property VerticalScrollBar scrollBar: VerticalScrollBar { flickable: root }
     property FocusFollow focusFollow: FocusFollow { flickable: root }
 
     component LaunchIcon: Icon {

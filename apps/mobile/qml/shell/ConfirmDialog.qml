@@ -32,7 +32,7 @@ AppDialog {
         }
     ]
     // The keyboard starts on the harmless answer.
-    onOpened: cancel.forceActiveFocus(Qt.TabFocusReason)
+    onOpenedChanged: if (opened) cancel.forceActiveFocus(Qt.TabFocusReason)
     onClosed: {
         dialogs.answerConfirmation(requestId, answer);
         destroy();

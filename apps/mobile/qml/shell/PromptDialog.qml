@@ -49,7 +49,7 @@ AppDialog {
             onClicked: dialog.submit()
         }
     ]
-    onOpened: field.forceActiveFocus()
+    onOpenedChanged: if (opened) field.forceActiveFocus()
     onClosed: {
         dialogs.answerPrompt(requestId, submitted, field.text);
         destroy();

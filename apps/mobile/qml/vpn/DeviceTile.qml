@@ -5,7 +5,6 @@
 // and subtitle show the matches marked; the last-seen time is the row's tooltip and its
 // accessible description.
 import QtQuick
-import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Tarnel.Mobile
 
@@ -55,11 +54,12 @@ Item {
             spacing: 2
             Layout.fillWidth: true
             HoverHandler { id: textHover }
-            ToolTip {
+            TapHandler { id: textTap }
+            Tooltip {
                 objectName: "lastSeenToolTip"
-                visible: textHover.hovered && root.lastSeen !== ""
                 text: root.lastSeen
-                delay: 500
+                shown: textHover.hovered
+                pressed: textTap.pressed
             }
             // Names and addresses come from the network: never read as markup of their own.
             AppText {

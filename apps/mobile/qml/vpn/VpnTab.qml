@@ -2,7 +2,6 @@
 // status card, the SSH card and the top of the devices card; the device rows follow, created
 // only while on screen, so that long device lists stay smooth.
 import QtQuick
-import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Tarnel.Mobile
 
@@ -49,7 +48,10 @@ FocusScope {
         property bool atTop: true
         onContentYChanged: atTop = contentY - originY < 1
         onOriginYChanged: if (atTop) positionViewAtBeginning()
-        ScrollBar.vertical: ScrollBar { objectName: "vpnTabScrollBar" }
+        property VerticalScrollBar scrollBar: VerticalScrollBar {
+            objectName: "vpnTabScrollBar"
+            flickable: list
+        }
         property FocusFollow focusFollow: FocusFollow { flickable: list }
 
         header: ColumnLayout {
@@ -256,12 +258,13 @@ FocusScope {
                         radius: 4
                     }
                     HoverHandler { id: sshHover }
-                    ToolTip {
+                    TapHandler { id: sshTap }
+                    Tooltip {
                         id: sshHint
                         objectName: "sshCommandToolTip"
-                        visible: root.target.enabled && (sshHover.hovered || parent.activeFocus)
                         text: Shortcuts.hint(L.t("Copiar SSH"), [Shortcuts.copySsh])
-                        delay: 500
+                        shown: root.target.enabled && (sshHover.hovered || parent.activeFocus)
+                        pressed: sshTap.pressed
                     }
                 }
                 AppText {
@@ -359,12 +362,11 @@ FocusScope {
                                 event.accepted = false;
                             }
                         }
-                        ToolTip {
+                        Tooltip {
                             id: hint
                             objectName: "searchToolTip"
-                            visible: searchHover.hovered && !searchField.activeFocus
                             text: Shortcuts.hint(L.t("Buscar dispositivo"), [Shortcuts.find])
-                            delay: 500
+                            shown: searchHover.hovered && !searchField.activeFocus
                         }
                         HoverHandler { id: searchHover }
                     }

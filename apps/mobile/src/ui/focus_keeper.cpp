@@ -2,6 +2,8 @@
 
 #include <QQuickWindow>
 
+#include "ui/modal_dialogs.h"
+
 namespace tarnel {
 namespace {
 
@@ -13,13 +15,6 @@ bool shown(const QQuickItem* item) {
   for (const QQuickItem* i = item; i; i = i->parentItem())
     if (!i->isVisible() || i->opacity() <= 0) return false;
   return item && item->window();
-}
-
-// Items of popups hang off the window's overlay, outside the content item's own children.
-bool inPopup(const QQuickItem* item) {
-  for (const QQuickItem* i = item; i; i = i->parentItem())
-    if (i->inherits("QQuickOverlay")) return true;
-  return false;
 }
 
 }  // namespace
@@ -103,7 +98,7 @@ QQuickItem* FocusKeeper::activeArea() const { return pageOpen() ? page_.data() :
 void FocusKeeper::check() {
   if (!window_ || !content_ || !window_->isVisible()) return;
   QQuickItem* focused = window_->activeFocusItem();
-  if (inPopup(focused)) return;  // a dialog has it; closing returns here
+  if (ModalDialogs::holds(focused)) return;  // a dialog has it; closing returns here
   QQuickItem* area = activeArea();
   // A control disabled only for a while (an action runs) keeps focus until it is usable again
   // or goes away.

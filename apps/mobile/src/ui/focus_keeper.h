@@ -2,8 +2,8 @@
 // hidden or removed (a form changes, a screen is replaced, a dialog closes, a list is
 // rebuilt), or a page covers it, focus goes back to the control that last had it in the same
 // area when that is still usable, otherwise to the first usable control of what is shown now.
-// A control that is only disabled while an action runs keeps focus. A dialog, being a
-// popup, leaves the remembered control alone, so closing it returns focus to its opener.
+// A control that is only disabled while an action runs keeps focus. An open dialog (ModalDialogs)
+// leaves the remembered control alone, so closing it returns focus to its opener.
 #pragma once
 
 #include <QObject>

@@ -78,7 +78,7 @@ Icons::Icons()
 
 QString Icons::outlinedFamily() const {
   if (outlined_.isEmpty())
-    outlined_ = loadFamily(QStringLiteral(":/tarnel/fonts/material-icons-outlined.woff2"), filled_);
+    outlined_ = loadFamily(QStringLiteral(":/tarnel/fonts/material-icons-outlined.ttf"), filled_);
   return outlined_;
 }
 

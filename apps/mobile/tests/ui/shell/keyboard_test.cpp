@@ -57,7 +57,6 @@ QString region(QQuickItem* item) {
   for (QQuickItem* i = item; i; i = i->parentItem()) {
     const QString name = i->objectName();
     if (name == "titleBar" || name == "navRail" || name == "bottomNavBar") return name;
-    if (i->inherits("QQuickPopupItem")) return QStringLiteral("dialog");
   }
   return QStringLiteral("content");
 }

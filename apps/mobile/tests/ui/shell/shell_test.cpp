@@ -582,7 +582,7 @@ class ShellTest : public QObject {
   // Where the two buttons are wrong, empty when they sit side by side at the dialog's end with
   // the emphasised one last, as platform and Material dialogs place them.
   static QString notGroupedAtTheEnd(QObject* dialog, QQuickItem* first, QQuickItem* last) {
-    QQuickItem* box = dialog ? dialog->property("background").value<QQuickItem*>() : nullptr;
+    QQuickItem* box = dialog ? dialog->property("panel").value<QQuickItem*>() : nullptr;
     if (!box || !shown(first) || !shown(last)) return QStringLiteral("not shown");
     const QRectF frame = box->mapRectToScene(box->boundingRect());
     const qreal right = frame.right();

@@ -16,6 +16,7 @@
 #include "ui/icons.h"
 #include "tarnel/application.h"
 #include "ui/theme.h"
+#include "ui/tooltip_placement.h"
 
 using namespace tarnel;
 
@@ -258,6 +259,158 @@ class ComponentsTest : public QObject {
     QCOMPARE(flick->property("contentY").toReal(), 800.0);
   }
 
+  // A switch flips for a click, Space, Enter and a screen reader's Toggle or Press, says
+  // whether it is on, and reports each flip; a disabled one stays as it is.
+  void switchFlipsForEveryWayOfAsking() {
+    load(R"(Column {
+      property int flips: 0
+      ToggleSwitch { objectName: "s"; onToggled: parent.flips++ }
+    })");
+    QQuickItem* toggle = item("s");
+    QAccessibleInterface* reader = QAccessible::queryAccessibleInterface(toggle);
+    QVERIFY(reader && reader->actionInterface());
+    QCOMPARE(reader->role(), QAccessible::CheckBox);
+    QVERIFY(reader->state().checkable);
+    QVERIFY(!reader->state().checked);
+
+    click(toggle);
+    QVERIFY(toggle->property("checked").toBool());
+    QVERIFY(reader->state().checked);
+    toggle->forceActiveFocus(Qt::TabFocusReason);
+    QTest::keyClick(window_.get(), Qt::Key_Space);
+    QVERIFY(!toggle->property("checked").toBool());
+    QTest::keyClick(window_.get(), Qt::Key_Return);
+    QVERIFY(toggle->property("checked").toBool());
+    reader->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    QVERIFY(!toggle->property("checked").toBool());
+    reader->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    QVERIFY(toggle->property("checked").toBool());
+    QCOMPARE(root_->property("flips").toInt(), 5);
+
+    toggle->setEnabled(false);
+    click(toggle);
+    reader->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    QVERIFY(toggle->property("checked").toBool());
+    QCOMPARE(root_->property("flips").toInt(), 5);
+  }
+
+  // Centred above its item; below it at the window's top; pushed in from the sides.
+  void tooltipPlacement() {
+    struct Case {
+      QRectF target;
+      QPointF at;
+    } const cases[] = {
+        {{100, 100, 40, 40}, {90, 71}},
+        {{100, 2, 40, 40}, {90, 45}},
+        {{0, 100, 40, 40}, {6, 71}},
+        {{380, 100, 40, 40}, {334, 71}},
+    };
+    for (const Case& c : cases)
+      QCOMPARE(placeTooltip(c.target, QSizeF(60, 26), QSizeF(400, 300), 6), c.at);
+  }
+
+  // A tooltip comes after its delay for the pointer and for the keyboard's focus, goes with
+  // the pointer, the focus or a press, and is read as a tooltip. It sits centred above its
+  // button, or below it where the window's top edge would cut it.
+  void tooltipFollowsPointerKeyboardAndEdges() {
+    load(R"qml(Item {
+      IconButton { objectName: "top"; x: 180; y: 2; iconName: "refresh"; toolTip: "Actualizar (F5, Ctrl+R)" }
+      IconButton { objectName: "low"; x: 180; y: 200; iconName: "delete_outline"; toolTip: "Quitar" }
+    })qml");
+    QQuickItem* top = item("top");
+    QQuickItem* low = item("low");
+    QObject* tip = tooltipOf(low);
+    QQuickItem* bubble = tip->findChild<QQuickItem*>(QString(), Qt::FindDirectChildrenOnly);
+    QVERIFY(bubble);
+
+    QTest::mouseMove(window_.get(), centre(low));
+    QVERIFY(!tip->property("opened").toBool());  // not before its delay
+    QTRY_VERIFY(tip->property("opened").toBool());
+    QCOMPARE(bubble->parentItem(), window_->contentItem());  // over everything, never cut
+    QCOMPARE(bubble->x() + bubble->width() / 2, 200.0);
+    QCOMPARE(bubble->y() + bubble->height() + 3, 200.0);
+    QAccessibleInterface* reader = QAccessible::queryAccessibleInterface(bubble);
+    QVERIFY(reader);
+    QCOMPARE(reader->role(), QAccessible::ToolTip);
+    QCOMPARE(reader->text(QAccessible::Name), QStringLiteral("Quitar"));
+
+    QTest::mousePress(window_.get(), Qt::LeftButton, {}, centre(low));
+    QVERIFY(!tip->property("opened").toBool());
+    QTest::mouseRelease(window_.get(), Qt::LeftButton, {}, centre(low));
+    QTest::qWait(600);
+    QVERIFY(!tip->property("opened").toBool());  // not again until the pointer comes back
+    QTest::mouseMove(window_.get(), QPoint(5, 290));
+    QTest::mouseMove(window_.get(), centre(low));
+    QTRY_VERIFY(tip->property("opened").toBool());
+    QTest::mouseMove(window_.get(), QPoint(5, 290));
+    QVERIFY(!tip->property("opened").toBool());
+
+    top->forceActiveFocus(Qt::TabFocusReason);
+    QObject* topTip = tooltipOf(top);
+    QTRY_VERIFY(topTip->property("opened").toBool());
+    auto* topBubble = topTip->findChild<QQuickItem*>(QString(), Qt::FindDirectChildrenOnly);
+    QCOMPARE(topBubble->y(), top->y() + top->height() + 3);
+    QTest::keyClick(window_.get(), Qt::Key_Tab);
+    QVERIFY(low->hasActiveFocus());
+    QVERIFY(!topTip->property("opened").toBool());
+    QTRY_VERIFY(tip->property("opened").toBool());
+  }
+
+  // An open dialog keeps the keyboard: Tab goes round its own buttons, keys and presses do
+  // not reach what lies under it, Escape or a press outside closes it, and it is one dialog
+  // element named by its title.
+  void dialogKeepsTheKeyboardUntilClosed() {
+    load(R"(Item {
+      id: page
+      property int under: 0
+      property int closes: 0
+      TextButton { objectName: "opener"; text: "Abrir"; onClicked: dialog.open() }
+      TextButton { objectName: "below"; y: 255; text: "Debajo"; onClicked: parent.under++ }
+      Keys.onPressed: under += 100
+      AppDialog {
+        id: dialog
+        objectName: "dialog"
+        title: "Nombre"
+        onClosed: page.closes++
+        AppText { text: "Texto" }
+        actions: [
+          TextButton { objectName: "cancel"; text: "Cancelar" },
+          TextButton { objectName: "ok"; text: "Guardar" }
+        ]
+        onOpenedChanged: if (opened) cancel.forceActiveFocus(Qt.TabFocusReason)
+        property Item cancel: actions[0]
+      }
+    })");
+    QObject* dialog = test::findObject(root_.get(), QStringLiteral("dialog"));
+    QQuickItem* cancel = item("cancel");
+    QQuickItem* ok = item("ok");
+    item("opener")->forceActiveFocus(Qt::TabFocusReason);
+    QTest::keyClick(window_.get(), Qt::Key_Space);
+    QVERIFY(dialog->property("opened").toBool());
+    QVERIFY(cancel->hasActiveFocus());
+    QTest::keyClick(window_.get(), Qt::Key_Tab);
+    QVERIFY(ok->hasActiveFocus());
+    QTest::keyClick(window_.get(), Qt::Key_Tab);
+    QVERIFY(cancel->hasActiveFocus());
+    QTest::keyClick(window_.get(), Qt::Key_Backtab);
+    QVERIFY(ok->hasActiveFocus());
+    QTest::keyClick(window_.get(), Qt::Key_A);
+    click(item("below"));
+    QVERIFY(!dialog->property("opened").toBool());  // the press outside closed it, and went no further
+    QCOMPARE(root_->property("under").toInt(), 0);
+
+    auto* panel = dialog->property("panel").value<QQuickItem*>();
+    QAccessibleInterface* reader = QAccessible::queryAccessibleInterface(panel);
+    QCOMPARE(reader->role(), QAccessible::Dialog);
+    QCOMPARE(reader->text(QAccessible::Name), QStringLiteral("Nombre"));
+    QMetaObject::invokeMethod(dialog, "open");
+    QVERIFY(cancel->hasActiveFocus());
+    QTest::keyClick(window_.get(), Qt::Key_Escape);
+    QVERIFY(!dialog->property("opened").toBool());
+    QCOMPARE(root_->property("closes").toInt(), 2);
+    QCOMPARE(root_->property("under").toInt(), 0);
+  }
+
   void navigationReportsTheChosenTab() {
     load(R"(BottomNavBar {
       objectName: "bar"; width: 360
@@ -292,10 +445,15 @@ class ComponentsTest : public QObject {
     if (!found) qFatal("no item %s", qPrintable(name));
     return found;
   }
-  void click(QQuickItem* target) {
-    const QPointF centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
-    QTest::mouseClick(window_.get(), Qt::LeftButton, {}, centre.toPoint());
+  static QObject* tooltipOf(QQuickItem* owner) {
+    for (QQuickItem* child : owner->childItems())
+      if (child->property("opened").isValid()) return child;
+    qFatal("no tooltip in %s", qPrintable(owner->objectName()));
   }
+  static QPoint centre(QQuickItem* target) {
+    return target->mapToScene(QPointF(target->width() / 2, target->height() / 2)).toPoint();
+  }
+  void click(QQuickItem* target) { QTest::mouseClick(window_.get(), Qt::LeftButton, {}, centre(target)); }
 
   QQmlEngine engine_;
   std::unique_ptr<QQuickWindow> window_;
