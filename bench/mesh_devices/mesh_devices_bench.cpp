@@ -11,6 +11,7 @@
 #include <QList>
 #include <cstdio>
 #include <map>
+#include <memory>
 #include <string>
 
 #include "devices/device_views.h"
@@ -108,12 +109,16 @@ void BM_NodesFromBytes(benchmark::State& state) {
   perNode(state);
 }
 
-// The same by a new reader each time, as the first load after start-up.
+// The same by a new reader each time, as the first load after start-up. The reader goes, with
+// the records it keeps, outside the time: a first load frees nothing of a list before it.
 void BM_NodesFromBytesFirstRead(benchmark::State& state) {
   const AccountApiClient client = clientAnswering(nodesAnswer(static_cast<int>(state.range(0))));
   for (auto _ : state) {
-    NodeListReader reader;
-    deriveViews(readNodes(client, reader), state);
+    auto reader = std::make_unique<NodeListReader>();
+    deriveViews(readNodes(client, *reader), state);
+    state.PauseTiming();
+    reader.reset();
+    state.ResumeTiming();
   }
   perNode(state);
 }

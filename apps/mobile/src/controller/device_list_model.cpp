@@ -1,6 +1,7 @@
 #include "controller/device_list_model.h"
 
 #include <QHash>
+#include <QVarLengthArray>
 #include <algorithm>
 #include <utility>
 
@@ -68,15 +69,39 @@ void DeviceListModel::remove(int row) {
 
 namespace {
 
-// A device's identity within one list: its id and how many rows before it have the same id.
-using RowKey = std::pair<QString, int>;
+// The rows of one list with an id: in their order, and how many of them the other list has
+// matched so far.
+struct IdRows {
+  QVarLengthArray<qsizetype, 1> rows;
+  qsizetype matched = 0;
+};
 
-QList<RowKey> rowKeys(const QList<MeshDevice>& rows) {
-  QHash<QString, int> seen;
-  QList<RowKey> keys;
-  keys.reserve(rows.size());
-  for (const MeshDevice& row : rows) keys.emplace_back(row.id(), seen[row.id()]++);
-  return keys;
+QHash<QString, IdRows> rowsById(const QList<MeshDevice>& list) {
+  QHash<QString, IdRows> byId;
+  byId.reserve(list.size());
+  for (qsizetype row = 0; row < list.size(); ++row) byId[list[row].id()].rows.append(row);
+  return byId;
+}
+
+// For each row of `from`, the row of `to` that is the same device, or -1: the n-th row with an
+// id is the n-th row with that id in the other list. Only the shorter list is put in a table,
+// so that a first load or a cleared list costs a look-up per row and no table of every row.
+QList<qsizetype> matchingRows(const QList<MeshDevice>& from, const QList<MeshDevice>& to) {
+  QList<qsizetype> match(from.size(), -1);
+  const bool fromShorter = from.size() <= to.size();
+  QHash<QString, IdRows> byId = rowsById(fromShorter ? from : to);
+  const QList<MeshDevice>& scanned = fromShorter ? to : from;
+  for (qsizetype row = 0; row < scanned.size(); ++row) {
+    const auto found = byId.find(scanned[row].id());
+    if (found == byId.end() || found->matched == found->rows.size()) continue;
+    const qsizetype other = found->rows[found->matched++];
+    if (fromShorter) {
+      match[other] = row;
+    } else {
+      match[row] = other;
+    }
+  }
+  return match;
 }
 
 bool sameIds(const QList<MeshDevice>& a, const QList<MeshDevice>& b) {
@@ -102,7 +127,7 @@ void DeviceListModel::setRows(QList<MeshDevice> rows, bool flagsChanged) {
   // The rows are now those of `rows`, in its order: find the spans whose content changed, then
   // report them with the new content in place.
   QList<std::pair<int, int>> spans;
-  for (qsizetype i = 0; i < rows.size(); ++i) {
+  for (qsizetype i = 0; (flagsChanged || !rows_.isSharedWith(rows)) && i < rows.size(); ++i) {
     if (!flagsChanged && std::as_const(rows)[i] == std::as_const(rows_)[i]) continue;  // no copy of either
     if (!spans.isEmpty() && spans.back().second == i - 1) {
       spans.back().second = static_cast<int>(i);
@@ -122,22 +147,17 @@ void DeviceListModel::reorder(const QList<MeshDevice>& rows) {
     endInsertRows();
     return;
   }
-  const QList<RowKey> wanted = rowKeys(rows);
-  QList<RowKey> keys = rowKeys(rows_);
+  // Each row's place in `rows`, -1 when it goes.
+  QList<qsizetype> target = matchingRows(rows_, rows);
 
   // The rows that stay where they are: the longest run of present rows already in the new
   // order. Every other row goes (removed) and comes back in its place (inserted), so that a
   // device that moves costs two row changes, never a shift of every row in between.
-  QHash<RowKey, qsizetype> position;
-  position.reserve(wanted.size());
-  for (qsizetype i = 0; i < wanted.size(); ++i) position.insert(wanted[i], i);
-  QList<qsizetype> target(keys.size());  // each row's place in `rows`, -1 when it goes
-  for (qsizetype row = 0; row < keys.size(); ++row) target[row] = position.value(keys[row], -1);
-  QList<bool> stays(keys.size(), false);
+  QList<bool> stays(target.size(), false);
   {
     QList<qsizetype> tails;  // tails[k]: the row ending the best run of length k + 1
-    QList<qsizetype> previous(keys.size(), -1);
-    for (qsizetype row = 0; row < keys.size(); ++row) {
+    QList<qsizetype> previous(target.size(), -1);
+    for (qsizetype row = 0; row < target.size(); ++row) {
       if (target[row] < 0) continue;
       const auto slot = std::lower_bound(tails.begin(), tails.end(), target[row],
                                          [&](qsizetype tail, qsizetype at) { return target[tail] < at; });
@@ -157,24 +177,31 @@ void DeviceListModel::reorder(const QList<MeshDevice>& rows) {
     const auto [first, last] = *run;
     beginRemoveRows({}, static_cast<int>(first), static_cast<int>(last));
     rows_.remove(first, last - first + 1);
-    keys.remove(first, last - first + 1);
+    target.remove(first, last - first + 1);
     endRemoveRows();
   }
 
-  // The rest, front to back, one run of adjacent new rows at a time.
-  for (qsizetype i = 0; i < wanted.size();) {
-    if (i < keys.size() && keys[i] == wanted[i]) {
+  // The rows that stay now have ascending places in `rows`; the new rows between them go in
+  // front to back, one run at a time. After the last run the rows are those of `rows`: unless a
+  // row that stays has changed (which setRows reports), they become that list itself, shared,
+  // instead of a copy of each new row (a first load is one such run).
+  const bool keptUnchanged = std::equal(target.cbegin(), target.cend(), rows_.cbegin(),
+                                        [&](qsizetype place, const MeshDevice& row) { return rows[place] == row; });
+  qsizetype kept = 0;
+  for (qsizetype i = 0; i < rows.size();) {
+    if (kept < target.size() && target[kept] == i) {
+      ++kept;
       ++i;
       continue;
     }
-    qsizetype end = i + 1;
-    while (end < wanted.size() && (i >= keys.size() || keys[i] != wanted[end])) ++end;
+    const qsizetype end = kept < target.size() ? target[kept] : rows.size();
+    const bool lastRun = target.size() - kept == rows.size() - end;
     beginInsertRows({}, static_cast<int>(i), static_cast<int>(end - 1));
-    rows_.insert(i, end - i, rows[i]);  // placeholders, replaced just below
-    keys.insert(i, end - i, RowKey{});
-    for (qsizetype k = i; k < end; ++k) {
-      rows_[k] = rows[k];
-      keys[k] = wanted[k];
+    if (lastRun && keptUnchanged) {
+      rows_ = rows;
+    } else {
+      rows_.insert(i, end - i, rows[i]);  // placeholders, replaced just below
+      std::copy(rows.begin() + i + 1, rows.begin() + end, rows_.begin() + i + 1);
     }
     endInsertRows();
     i = end;

@@ -30,6 +30,13 @@ bool phoneName(const MeshDevice& device) {
   return detail::lowerCaseContains(device.name(), QLatin1StringView("iphone"));
 }
 
+// What a server's name adds to the score; the rest comes from the record's flags.
+constexpr int kServerNameScore = 10;
+
+int scoreWithoutName(const MeshDevice& device) {
+  return (device.online() ? 100 : 0) + (device.approved() ? 20 : 0);
+}
+
 struct Candidate {
   const MeshDevice* device;
   int score;
@@ -89,9 +96,10 @@ QList<MeshDevice> visibleDevices(const QList<MeshDevice>& devices, const QString
   for (const MeshDevice& entry : result) seen.insert(shownHost(entry));
   for (const MeshDevice& device : devices) {
     const QStringView host = shownHost(device);
-    if (host == kMissing || seen.contains(host)) continue;
-    seen.insert(host);
-    result.append(device);
+    if (host == kMissing) continue;
+    const qsizetype before = seen.size();
+    seen.insert(host);  // one look-up: the set grows only for a host not seen yet
+    if (seen.size() != before) result.append(device);
   }
   return result;
 }
@@ -101,11 +109,9 @@ bool sshEnabledFor(const MeshDevice& device, const QString& meshIP) {
 }
 
 int sshTargetScore(const MeshDevice& device) {
-  int score = 0;
-  if (device.online()) score += 100;
-  if (device.approved()) score += 20;
+  const int score = scoreWithoutName(device);
   for (const QLatin1StringView word : kServerWords) {
-    if (detail::lowerCaseContains(device.name(), word)) return score + 10;
+    if (detail::lowerCaseContains(device.name(), word)) return score + kServerNameScore;
   }
   return score;
 }
@@ -114,6 +120,9 @@ MeshDevice sshTargetDevice(const QList<MeshDevice>& devices, const QString& mesh
   const QStringView ownHost = detail::hostView(meshIP);
   std::optional<Candidate> best;
   for (const MeshDevice& device : devices) {
+    // A device that would not win even with a server's name is not looked at further: most
+    // are not, and their address and name are what costs. (The order falls with the score.)
+    if (best && !better({&device, scoreWithoutName(device) + kServerNameScore}, *best)) continue;
     if (!otherMeshHost(device, ownHost) || phoneName(device)) continue;
     const Candidate candidate{&device, sshTargetScore(device)};
     if (!best || better(candidate, *best)) best = candidate;

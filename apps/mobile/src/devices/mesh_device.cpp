@@ -1,10 +1,10 @@
 #include "devices/mesh_device.h"
 
 #include <QDateTime>
-#include <QVarLengthArray>
 #include <simdjson.h>
 #include <algorithm>
 #include <array>
+#include <cstdint>
 
 namespace tarnel {
 
@@ -222,15 +222,105 @@ class DnsLabelWriter {
   bool hyphen_ = false;
 };
 
-// Node objects hold a handful of short keys: a scan that compares in place is several times
-// faster than a look-up with a temporary key or a call to compare each.
-bool sameKey(std::string_view name, std::string_view key) {
-  if (name.size() != key.size()) return false;
-  for (std::size_t i = 0; i < key.size(); ++i) {
-    if (name[i] != key[i]) return false;
+// normalizeDNSHost over a view: ASCII capitals are folded on the way; other text is lower-cased
+// first.
+QString dnsHost(QStringView text) {
+  QStringView source = trimView(text);
+  QString lowered;
+  if (!isAscii(source)) {
+    lowered = source.toString().toLower();
+    source = lowered;
+  }
+  QString out;
+  out.reserve(source.size() + kDottedMeshSuffix.size());  // room for the suffix callers add
+  out.resize(source.size());
+  DnsLabelWriter writer(out.data(), u'.');
+  for (const QChar c : source) {
+    if (c == u'.') writer.finish();
+    else writer.put(asciiLower(c));
+  }
+  writer.finish();
+  out.truncate(writer.size());
+  return out;
+}
+
+// meshDNSName over a view.
+QString meshName(QStringView text) {
+  if (text == kMissing) return kMissing;
+  QString host = dnsHost(text);
+  if (host.isEmpty()) return kMissing;
+  if (!host.endsWith(kDottedMeshSuffix)) host.append(kDottedMeshSuffix);  // in the room reserved
+  return host;
+}
+
+// The keys the record's rules read. A node's fields are sorted into a table by key in one pass,
+// so that each of the rules' look-ups is one read of the table, whatever else the node holds.
+constexpr std::array<std::string_view, 22> kNodeKeys = {
+    "ID",       "id",        "Hostname", "hostname", "Name",      "name",       "IPAddress", "ip_address",
+    "ip",       "IP",        "DNSName",  "dns_name", "dnsName",   "OS",         "os",        "OSVersion",
+    "os_version", "osVersion", "Approved", "approved", "LastSeen", "last_seen"};
+
+// A place for each of the keys above, from their length and ends (no two share one).
+constexpr std::size_t kKeySlots = 64;
+constexpr std::size_t keySlot(std::string_view key) {
+  return (key.size() * 8 + static_cast<unsigned char>(key.front()) + 2 * static_cast<unsigned char>(key.back())) %
+         kKeySlots;
+}
+
+// The index in kNodeKeys of the key at each place, or -1.
+constexpr std::array<std::int8_t, kKeySlots> kSlotKeys = [] {
+  std::array<std::int8_t, kKeySlots> places{};
+  places.fill(-1);
+  for (std::size_t i = 0; i < kNodeKeys.size(); ++i) places[keySlot(kNodeKeys[i])] = static_cast<std::int8_t>(i);
+  return places;
+}();
+
+constexpr bool everyKeyPlaced() {
+  for (std::size_t i = 0; i < kNodeKeys.size(); ++i) {
+    if (kSlotKeys[keySlot(kNodeKeys[i])] != static_cast<std::int8_t>(i)) return false;
   }
   return true;
 }
+static_assert(everyKeyPlaced(), "two keys share a place: change keySlot");
+
+// The index in kNodeKeys of `name`, or -1 for any other key. (Comparing the few bytes in place
+// is several times faster than a call to compare them.)
+int nodeKeyIndex(std::string_view name) {
+  if (name.empty()) return -1;
+  const int index = kSlotKeys[keySlot(name)];
+  if (index < 0) return -1;
+  const std::string_view key = kNodeKeys[static_cast<std::size_t>(index)];
+  if (key.size() != name.size()) return -1;
+  for (std::size_t i = 0; i < key.size(); ++i) {
+    if (key[i] != name[i]) return -1;
+  }
+  return index;
+}
+
+// A node's values under the keys the rules read; a later field of the same key replaces an
+// earlier one (the text reader keeps the last of equal keys).
+template <class Value>
+class NodeFields {
+ public:
+  void put(std::string_view key, Value value) {
+    const int index = nodeKeyIndex(key);
+    if (index < 0) return;
+    values_[static_cast<std::size_t>(index)] = value;
+    present_ |= 1U << index;
+  }
+
+  // `key` is one of kNodeKeys.
+  std::optional<Value> find(std::string_view key) const {
+    const int index = kSlotKeys[keySlot(key)];
+    Q_ASSERT(index >= 0 && kNodeKeys[static_cast<std::size_t>(index)] == key);
+    if ((present_ & (1U << index)) == 0) return std::nullopt;
+    return values_[static_cast<std::size_t>(index)];
+  }
+
+ private:
+  std::array<Value, kNodeKeys.size()> values_{};
+  std::uint32_t present_ = 0;
+};
 
 // A node object as the rules below read it, over either reader's values: the value under a
 // key (the last of equal keys, as the text reader keeps them) and what it holds.
@@ -238,15 +328,12 @@ class TextReaderNode {
  public:
   using Value = const Json*;
 
-  explicit TextReaderNode(const Json& object) : object_(object) {}
-
-  std::optional<Value> find(std::string_view key) const {
-    if (!object_.is_object()) return std::nullopt;
-    for (const auto& [name, value] : object_.get_ref<const Json::object_t&>()) {
-      if (sameKey(name, key)) return &value;
-    }
-    return std::nullopt;
+  explicit TextReaderNode(const Json& object) {
+    if (!object.is_object()) return;
+    for (const auto& [name, value] : object.get_ref<const Json::object_t&>()) fields_.put(name, &value);
   }
+
+  std::optional<Value> find(std::string_view key) const { return fields_.find(key); }
 
   static bool isNull(Value value) { return value->is_null(); }
   static std::optional<std::string_view> string(Value value) {
@@ -267,6 +354,8 @@ class TextReaderNode {
     }
   }
 
+  static std::optional<QString> repeatedText(Value value) { return textForm(value); }
+
   static QString utf8(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
   }
@@ -275,25 +364,19 @@ class TextReaderNode {
   }
 
  private:
-  const Json& object_;
+  NodeFields<Value> fields_;
 };
 
-// The same over the fast reader's objects, whose fields are collected once: the rules look up
-// some twenty keys in each node.
+// The same over the fast reader's objects.
 class FastReaderNode {
  public:
   using Value = simdjson::dom::element;
 
-  explicit FastReaderNode(const simdjson::dom::object& object) {
-    for (const simdjson::dom::key_value_pair field : object) fields_.append({field.key, field.value});
+  FastReaderNode(const simdjson::dom::object& object, SharedTexts& texts) : texts_(texts) {
+    for (const simdjson::dom::key_value_pair field : object) fields_.put(field.key, field.value);
   }
 
-  std::optional<Value> find(std::string_view key) const {
-    for (auto field = fields_.rbegin(); field != fields_.rend(); ++field) {
-      if (sameKey(field->first, key)) return field->second;
-    }
-    return std::nullopt;
-  }
+  std::optional<Value> find(std::string_view key) const { return fields_.find(key); }
 
   static bool isNull(Value value) { return value.is_null(); }
   static std::optional<std::string_view> string(Value value) {
@@ -318,9 +401,15 @@ class FastReaderNode {
       default: return std::nullopt;
     }
   }
+  // The text form of a value that many nodes hold alike.
+  std::optional<QString> repeatedText(Value value) const {
+    const std::optional<std::string_view> text = string(value);
+    return text ? texts_.text(*text) : textForm(value);
+  }
 
  private:
-  QVarLengthArray<std::pair<std::string_view, Value>, 16> fields_;
+  NodeFields<Value> fields_;
+  SharedTexts& texts_;
 };
 
 // The first value under `keys` that is present, not null and whose text form is not empty
@@ -343,6 +432,13 @@ template <class Node>
 std::optional<QString> firstString(const Node& node, std::initializer_list<std::string_view> keys) {
   const auto value = firstQualifying(node, keys);
   return value ? Node::textForm(*value) : kMissing;
+}
+
+// The same for a value that many nodes hold alike.
+template <class Node>
+std::optional<QString> firstRepeatedString(const Node& node, std::initializer_list<std::string_view> keys) {
+  const auto value = firstQualifying(node, keys);
+  return value ? node.repeatedText(*value) : kMissing;
 }
 
 // The first JSON boolean under `keys`, or false.
@@ -368,6 +464,13 @@ QString bareHost(QString text) {
 }
 
 }  // namespace
+
+QString SharedTexts::text(std::string_view utf8) {
+  if (const auto known = texts_.find(utf8); known != texts_.end()) return known->second;
+  QString text = QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+  if (texts_.size() < kMaxTexts) texts_.emplace(utf8, text);
+  return text;
+}
 
 Instant currentInstant() {
   return std::chrono::time_point_cast<std::chrono::microseconds>(std::chrono::system_clock::now());
@@ -401,13 +504,13 @@ std::optional<MeshDevice> readNode(const Node& node, Instant now) {
   using namespace detail;
   std::optional<QString> id = firstString(node, {"ID", "id"});
   const std::optional<QString> hostName = firstString(node, {"Hostname", "hostname", "Name", "name"});
-  const std::optional<QString> address = firstString(node, {"IPAddress", "ip_address", "ip", "IP"});
+  std::optional<QString> address = firstString(node, {"IPAddress", "ip_address", "ip", "IP"});
   const std::optional<QString> rawDns = firstString(node, {"DNSName", "dns_name", "dnsName"});
-  std::optional<QString> os = firstString(node, {"OS", "os"});
-  std::optional<QString> osVersion = firstString(node, {"OSVersion", "os_version", "osVersion"});
+  std::optional<QString> os = firstRepeatedString(node, {"OS", "os"});
+  std::optional<QString> osVersion = firstRepeatedString(node, {"OSVersion", "os_version", "osVersion"});
   if (!id || !hostName || !address || !rawDns || !os || !osVersion) return std::nullopt;
   QString name = *hostName == kMissing ? *id : *hostName;
-  QString ip = bareHost(*address);
+  QString ip = bareHost(std::move(*address));  // cut in place, not in a copy
   QString dnsName = *rawDns == kMissing ? meshDNSName(*hostName) : normalizeDNSName(*rawDns);
   if (*os == kMissing) os->clear();
   if (*osVersion == kMissing) osVersion->clear();
@@ -427,8 +530,9 @@ MeshDevice MeshDevice::fromJson(const Json& object, Instant now) {
   return *readNode(TextReaderNode(object), now);
 }
 
-std::optional<MeshDevice> MeshDevice::fromFastJson(const simdjson::dom::object& object, Instant now) {
-  return readNode(FastReaderNode(object), now);
+std::optional<MeshDevice> MeshDevice::fromFastJson(const simdjson::dom::object& object, Instant now,
+                                                   SharedTexts& texts) {
+  return readNode(FastReaderNode(object, texts), now);
 }
 
 MeshDevice MeshDevice::withOnline(bool online) const {
@@ -554,41 +658,28 @@ QString sanitizeDNSLabel(const QString& label) {
   return out;
 }
 
-QString normalizeDNSHost(const QString& text) {
-  const QString trimmed = trimText(text);
-  // ASCII capitals are folded on the way; other text is lower-cased first.
-  const QString source = isAscii(trimmed) ? trimmed : trimmed.toLower();
-  QString out;
-  out.reserve(source.size() + kDottedMeshSuffix.size());  // room for the suffix callers add
-  out.resize(source.size());
-  DnsLabelWriter writer(out.data(), u'.');
-  for (const QChar c : source) {
-    if (c == u'.') writer.finish();
-    else writer.put(asciiLower(c));
-  }
-  writer.finish();
-  out.truncate(writer.size());
-  return out;
-}
+QString normalizeDNSHost(const QString& text) { return dnsHost(text); }
 
-QString meshDNSName(const QString& text) {
-  if (text == kMissing) return kMissing;
-  QString host = normalizeDNSHost(text);
-  if (host.isEmpty()) return kMissing;
-  if (!host.endsWith(kDottedMeshSuffix)) host.append(kDottedMeshSuffix);  // in the room reserved
-  return host;
-}
+QString meshDNSName(const QString& text) { return meshName(text); }
 
 QString normalizeDNSName(const QString& text) {
-  QString t = lowerCase(trimText(text));
+  // The text lower-cased, as a view where that changes nothing but ASCII capitals: those are
+  // folded as the host is written, and the suffix is compared without regard to them.
+  QStringView t = trimView(text);
+  const bool ascii = isAscii(t);
+  QString lowered;
+  if (!ascii) {
+    lowered = t.toString().toLower();
+    t = lowered;
+  }
   if (t.isEmpty() || t == kMissing) return kMissing;
   if (t.endsWith(u'.')) t.chop(1);
-  if (t.endsWith(kDottedMeshSuffix)) {
+  if (t.endsWith(kDottedMeshSuffix, ascii ? Qt::CaseInsensitive : Qt::CaseSensitive)) {
     t.chop(kDottedMeshSuffix.size());
-    QString host = normalizeDNSHost(t);
+    QString host = dnsHost(t);
     return host.isEmpty() ? kMissing : host.append(kDottedMeshSuffix);
   }
-  return meshDNSName(t);
+  return meshName(t);
 }
 
 }  // namespace detail

@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string_view>
+#include <unordered_map>
 
 namespace simdjson::dom {
 class object;
@@ -33,6 +34,18 @@ enum class DeviceIcon {
 // The glyph name of an icon kind ("phone_iphone", "dns_outlined", ...), for the views.
 QString iconGlyph(DeviceIcon icon);
 
+// Texts that many nodes of one answer hold alike (systems and their versions), each made once
+// and shared by the records: one allocation for all of them instead of one each. The UTF-8
+// texts it is given must outlive it.
+class SharedTexts {
+ public:
+  QString text(std::string_view utf8);
+
+ private:
+  static constexpr std::size_t kMaxTexts = 256;  // past this many, a text is made each time
+  std::unordered_map<std::string_view, QString> texts_;
+};
+
 // An immutable record; a changed entry is a new record. "-" marks a missing id, name, ip or
 // dnsName, the empty text a missing os or osVersion.
 class MeshDevice {
@@ -44,7 +57,9 @@ class MeshDevice {
   static MeshDevice fromJson(const nlohmann::ordered_json& object, Instant now = currentInstant());
   // The same record from a node object of the fast reader (node_list_reader), or nothing when
   // a value it reads is a list or a map: their text form is the text reader's (fromJson's).
-  static std::optional<MeshDevice> fromFastJson(const simdjson::dom::object& object, Instant now);
+  // The records of one answer share their repeated texts through `texts`.
+  static std::optional<MeshDevice> fromFastJson(const simdjson::dom::object& object, Instant now,
+                                                SharedTexts& texts);
 
   const QString& id() const { return id_; }
   const QString& name() const { return name_; }

@@ -28,13 +28,14 @@ std::optional<QList<MeshDevice>> fastReaderDevices(const simdjson::dom::element&
   if (!data || data->get_array().get(items) != simdjson::SUCCESS) return QList<MeshDevice>();
   QList<MeshDevice> devices;
   devices.reserve(static_cast<qsizetype>(items.size()));
+  SharedTexts texts;
   for (const simdjson::dom::element item : items) {
     simdjson::dom::object node;
     if (item.get_object().get(node) != simdjson::SUCCESS) {
       devices.append(MeshDevice::fromJson(Json::object(), now));
       continue;
     }
-    std::optional<MeshDevice> device = MeshDevice::fromFastJson(node, now);
+    std::optional<MeshDevice> device = MeshDevice::fromFastJson(node, now, texts);
     if (!device) return std::nullopt;
     devices.append(std::move(*device));
   }

@@ -88,6 +88,13 @@ class DeviceListModelTest : public QObject {
     QTest::newRow("replaced, renamed and moved")
         << "a b c d e" << "e=E x a c=C y" << QList<int>{2, 2, 0, 1};
     QTest::newRow("the same id twice") << "- a -" << "- - a" << QList<int>{1, 1, 0, 0};
+    QTest::newRow("the same id twice, fewer rows") << "- a - b -" << "b - a" << QList<int>{1, 1, 0, 0};
+    QTest::newRow("the same id twice, more rows") << "b - a" << "- a - b -" << QList<int>{1, 1, 0, 0};
+    // This device's entry alone, then the list: the rows come in around it.
+    QTest::newRow("first load after this device") << "-" << "a b - c d" << QList<int>{2, 0, 0, 0};
+    QTest::newRow("first load, this device renamed") << "-" << "-=me a b" << QList<int>{1, 0, 0, 1};
+    QTest::newRow("rows around one that changed") << "b" << "a b=bee c" << QList<int>{2, 0, 0, 1};
+    QTest::newRow("all but one removed") << "a b c d e" << "d" << QList<int>{0, 2, 0, 0};
     // The SSH target changes: the new one comes first, the old one goes back to its place.
     QTest::newRow("a new first row, the old one back in place")
         << "t a b c d e f" << "n a b c t d e f" << QList<int>{2, 1, 0, 0};

@@ -196,6 +196,11 @@ class DeviceViewsTest : public QObject {
         << QList{device("a", "box-a", "100.64.0.2"),
                  device("b", "box-b", "100.64.0.3", false, false, kNoon - 24h)}
         << "b";
+    QTest::newRow("a server word wins after a better-seen device")
+        << QList{device("a", "box", "100.64.0.2", true, true, kNoon),
+                 device("b", "box-b", "100.64.0.4", true, true, kNoon),
+                 device("c", "Linux box", "100.64.0.3", true, true, kNoon - 1h)}
+        << "c";
     QTest::newRow("names case-blind")
         << QList{device("a", "Beta", "100.64.0.2"), device("b", "alpha", "100.64.0.3")} << "b";
     QTest::newRow("never outside the block or this device")

@@ -199,6 +199,10 @@ TEST(MeshDeviceDns, NamesFromHostNameOrDnsKey) {
       {"DNSName", "a..b", "a.b.mesh.internal"},
       {"DNSName", "\u3000\uFEFFHost.\n", "host.mesh.internal"},
       {"DNSName", ".mesh.internal", "-"},
+      {"DNSName", " Web.MESH.internal ", "web.mesh.internal"},
+      {"DNSName", "Café.Mesh.Internal", "caf.mesh.internal"},
+      // a long s is lower case already, and no s of the suffix
+      {"DNSName", "x.me\u017Fh.internal", "x.me-h.internal.mesh.internal"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.input.toStdString());

@@ -48,6 +48,8 @@ TEST(NodeListReader, ReadsWhatTheTextReaderReads) {
       // keys given twice: the last value counts, in a node and for "data" itself
       R"({"name":"a","id":"n1","name":"b"})",
       R"({"Hostname":null,"Hostname":"h","ID":""})",
+      // keys near those read, which are not read
+      R"({"Id":"a","iD":"b","nam":"c","names":"d","IPaddress":"e","ip_Address":"f","":"g","OSversion":"h"})",
       // numbers and booleans where texts are expected
       R"({"id":-7,"name":18446744073709551615,"ip":1.5,"OS":true,"OSVersion":-0})",
       R"({"id":-0.0,"name":1e5,"ip":1e-400,"os":0.1,"osVersion":12345678901234567890})",
@@ -118,6 +120,20 @@ TEST(NodeListReader, ValuesAsTheRecordReadsThem) {
   EXPECT_EQ(devices[0].ip(), "100.64.0.9");
   EXPECT_EQ(devices[1].id(), "0");
   EXPECT_EQ(devices[1].name(), R"(["x",{"k":2}])");
+}
+
+TEST(NodeListReader, RecordsShareTheirSystemTexts) {
+  const QList<MeshDevice> devices = fastReading(answerWith(
+      R"({"id":"a","OS":"linux","OSVersion":"12"},{"id":"b","os":"linux","os_version":"12"},)"
+      R"({"id":"c","OS":"linux","OSVersion":12})")).devices;
+  ASSERT_EQ(devices.size(), 3);
+  for (const MeshDevice& device : devices) {
+    EXPECT_EQ(device.os(), "linux");
+    EXPECT_EQ(device.osVersion(), "12");
+  }
+  EXPECT_EQ(devices[1].os().constData(), devices[0].os().constData());
+  EXPECT_EQ(devices[1].osVersion().constData(), devices[0].osVersion().constData());
+  EXPECT_EQ(devices[2].os().constData(), devices[0].os().constData());
 }
 
 TEST(NodeListReader, BlankBodiesHoldNoNodes) {
