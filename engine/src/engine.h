@@ -1,12 +1,14 @@
 // One engine: its launch settings, messenger, plugin registrars, platform settings and the
-// pending next-frame callback. The Qt runtime behind it (QGuiApplication) is started by the
-// first engine and lives as long as the process.
+// pending next-frame callback; after the first frame the font database is read on a thread of
+// its own. The Qt runtime behind it (QGuiApplication) is started by the first engine and lives
+// as long as the process.
 #pragma once
 
 #include <map>
 #include <memory>
 #include <string>
 
+#include "font_warm_up.h"
 #include "launch_settings.h"
 #include "messenger.h"
 #include "system_platform_settings.h"
@@ -44,6 +46,7 @@ class Engine {
   static Engine* from(TarnelEngine* handle) { return reinterpret_cast<Engine*>(handle); }
 
  private:
+  FontWarmUp fonts_;  // first, so that it is joined last
   LaunchSettings settings_;
   Messenger messenger_;
   SystemPlatformSettings platform_;

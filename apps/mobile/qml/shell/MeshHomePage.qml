@@ -46,6 +46,13 @@ FocusScope {
         Component.onCompleted: build()
     }
 
+    // While stored sessions are checked over the network, the tabs that will follow are
+    // compiled in the background, so that showing them only builds them.
+    ComponentPreloader {
+        active: controller.screenAhead === MeshHomePageState.Tabs
+        sources: ["HomeTabs.qml", "../vpn/VpnTab.qml"]
+    }
+
     Loader {
         id: reviewPage
         objectName: "consentReviewPage"

@@ -246,7 +246,7 @@ QCoro::Task<> MeshHomePageState::bootstrap() {
 }
 
 void MeshHomePageState::startActiveAccount() {
-  refresh();
+  reloadDevices(/*userAsked=*/false, std::exchange(earlyNodes_, std::nullopt));
   vpnStatus();
   if (autoConnect_) scheduleAutoConnect();
 }
@@ -344,25 +344,33 @@ std::optional<QString> MeshHomePageState::errorDebug(std::exception_ptr error) {
 // ---- Device list --------------------------------------------------------------------------------
 
 QCoro::Task<> MeshHomePageState::refresh(bool userAsked) {
+  co_await reloadDevices(userAsked, std::nullopt);
+}
+
+QCoro::Task<> MeshHomePageState::reloadDevices(bool userAsked, std::optional<EarlyNodes> early) {
   if (sessionToken_.isEmpty()) co_return;
-  co_await run(
-      [this]() -> QCoro::Task<> {
-        const AccountApiClient api = accountApi();
-        const QString token = sessionToken_;
-        QCoro::Task<QByteArray> reading = api.nodes(token);
-        const QByteArray answer = co_await std::move(reading);
-        // A list that comes after another account became active (it may outlive the action
-        // limit) is not the active account's.
-        if (sessionToken_ != token) co_return;
-        QList<MeshDevice> devices = nodeReader_.read(answer);
-        const QString status = vpnConnected_ ? statusText_ : L::t(QStringLiteral("Control conectado"));
-        // The same answer again changes nothing on the screen.
-        if (devices == devices_ && status == statusText_) co_return;
-        devices_ = std::move(devices);
-        statusText_ = status;
-        rebuild();
-      },
-      /*quiet=*/!userAsked);
+  // The action is a copyable function; the answer already asked for (move-only) rides along
+  // behind a pointer.
+  auto taken = std::make_shared<std::optional<EarlyNodes>>(std::move(early));
+  std::function<QCoro::Task<>()> action = [this, taken]() -> QCoro::Task<> {
+    const AccountApiClient api = accountApi();
+    const QString token = sessionToken_;
+    QCoro::Task<QByteArray> reading = *taken && (*taken)->token == token
+                                          ? std::move((*taken)->answer)
+                                          : api.nodes(token);
+    const QByteArray answer = co_await std::move(reading);
+    // A list that comes after another account became active (it may outlive the action
+    // limit) is not the active account's.
+    if (sessionToken_ != token) co_return;
+    QList<MeshDevice> devices = nodeReader_.read(answer);
+    const QString status = vpnConnected_ ? statusText_ : L::t(QStringLiteral("Control conectado"));
+    // The same answer again changes nothing on the screen.
+    if (devices == devices_ && status == statusText_) co_return;
+    devices_ = std::move(devices);
+    statusText_ = status;
+    rebuild();
+  };
+  co_await run(std::move(action), /*quiet=*/!userAsked);
 }
 
 void MeshHomePageState::refreshNow() { refresh(/*userAsked=*/true); }

@@ -352,9 +352,13 @@ class MeshHomePageState : public QObject {
   enum HomeScreen { Loading, AccountGate, ConsentGate, Tabs };
   Q_ENUM(HomeScreen)
   Q_PROPERTY(HomeScreen homeScreen READ homeScreen NOTIFY changed)
+  // The screen that most likely follows the loading screen, known once stored sessions were
+  // found and are being checked: the tabs, or the consent gate before them; else Loading.
+  Q_PROPERTY(HomeScreen screenAhead READ screenAhead NOTIFY changed)
   // The tab drawn: tabIndex, where an index outside 0-2 shows the VPN tab.
   Q_PROPERTY(int shownTab READ shownTab NOTIFY changed)
   HomeScreen homeScreen() const;
+  HomeScreen screenAhead() const;
   int shownTab() const;
   // The account gate's buttons; each does nothing while an account action runs.
   Q_INVOKABLE void gateContinueWithEmail();
@@ -505,11 +509,22 @@ class MeshHomePageState : public QObject {
   // What start-up does once its check made an account active: the device list, the VPN status
   // and the automatic connection.
   void startActiveAccount();
+  // The device list asked for by the start-up check together with the chosen account's
+  // preferences, so that it is in when the home screen is first built. Only the refresh that
+  // startActiveAccount() begins takes it, and only for the token it was asked with.
+  struct EarlyNodes {
+    QString token;
+    QCoro::Task<QByteArray> answer;
+  };
+  std::optional<EarlyNodes> earlyNodes_;
+  // refresh(), which takes the list from `early` when that was asked for the active token.
+  QCoro::Task<> reloadDevices(bool userAsked, std::optional<EarlyNodes> early);
   // The offline state after a failed check, with the next automatic retry.
   void enterOffline();
   void leaveOffline();
   bool offline_ = false;
   bool checkingAccounts_ = false;
+  bool storedSessionsFound_ = false;  // by the check under way
   int offlineRetries_ = 0;     // automatic retries since the state began
   int accountChecks_ = 0;      // start-up checks begun, or left behind by the user
   QTimer offlineRetryTimer_;

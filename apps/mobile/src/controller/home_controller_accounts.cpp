@@ -113,11 +113,17 @@ QCoro::Task<> MeshHomePageState::initializeAccount() {
   // A check that the user left behind for the sign-in form changes nothing when it ends.
   const int check = ++accountChecks_;
   checkingAccounts_ = true;
+  storedSessionsFound_ = false;
+  earlyNodes_.reset();
   if (mounted_) rebuild();
   bool sessionsStored = false;
   try {
     const Json sessions = co_await readSessions();
     sessionsStored = !sessions.empty();
+    if (sessionsStored && check == accountChecks_) {
+      storedSessionsFound_ = true;
+      if (mounted_) rebuild();
+    }
     const std::optional<QString> storedEmail = storedActiveAccountEmail();
 
     QList<AccountProfile> accounts;
@@ -152,10 +158,22 @@ QCoro::Task<> MeshHomePageState::initializeAccount() {
     }
 
     if (check != accountChecks_) co_return;
+    // The chosen account's preferences and device list are asked for while the outcome is
+    // stored, rather than one after the other.
+    std::optional<QCoro::Task<SyncedPreferences>> asked;
+    const QString askedWith = chosen ? chosen->second : QString();
+    if (chosen) {
+      asked = accountApi().preferences(askedWith);
+      earlyNodes_ = EarlyNodes{askedWith, accountApi().nodes(askedWith)};
+    }
     // Only what this check found is changed, on the map as stored now: sessions another
-    // instance added or replaced meanwhile stay as they are.
-    std::function<void(Json&)> apply = [&outcome](Json& now) { detail::applyCheck(now, outcome); };
-    const Json stored = co_await updateSessions(std::move(apply));
+    // instance added or replaced meanwhile stay as they are. A check that found nothing has
+    // nothing to change.
+    Json stored = Json::object();
+    if (!outcome.empty()) {
+      std::function<void(Json&)> apply = [&outcome](Json& now) { detail::applyCheck(now, outcome); };
+      stored = co_await updateSessions(std::move(apply));
+    }
     accounts_ = std::move(accounts);
     leaveOffline();
 
@@ -168,13 +186,15 @@ QCoro::Task<> MeshHomePageState::initializeAccount() {
       if (kept != stored.end() && kept->is_string()) chosen->second = text(*kept);
       sessionToken_ = chosen->second;
       account_ = chosen->first;
-      const SyncedPreferences preferences = co_await accountApi().preferences(chosen->second);
+      if (chosen->second != askedWith) asked = accountApi().preferences(chosen->second);
+      const SyncedPreferences preferences = co_await std::move(*asked);
       // At start the field holds the default; after a sign-out it holds the account's that left.
       applySyncedPreferences(preferences, /*replacesAnother=*/true);
     }
   } catch (...) {
     if (check != accountChecks_) co_return;
     const std::exception_ptr error = std::current_exception();
+    earlyNodes_.reset();
     account_.reset();
     accountError_ = humanError(error);
     if (sessionsStored && !refusesSession(error)) enterOffline();

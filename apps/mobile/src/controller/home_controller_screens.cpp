@@ -10,6 +10,11 @@ MeshHomePageState::HomeScreen MeshHomePageState::homeScreen() const {
   return Tabs;
 }
 
+MeshHomePageState::HomeScreen MeshHomePageState::screenAhead() const {
+  if (!loading_ || !checkingAccounts_ || !storedSessionsFound_) return Loading;
+  return !consentAccepted_ && !consentDeferred_ ? ConsentGate : Tabs;
+}
+
 int MeshHomePageState::shownTab() const { return tabIndex_ >= 0 && tabIndex_ <= 2 ? tabIndex_ : 0; }
 
 void MeshHomePageState::gateContinueWithEmail() {

@@ -92,7 +92,8 @@ class AccountLifecycleTest : public QObject {
     };
     // Long enough for ana's answer to come in.
     QVERIFY(!QTest::qWaitFor(showsAna, 2500));
-    QCOMPARE(fx.service.requests(QStringLiteral("GET /api/v1/account/nodes")), 3);
+    // The test's own, the start-up check's early one for ana, ana's refresh and bo's.
+    QCOMPARE(fx.service.requests(QStringLiteral("GET /api/v1/account/nodes")), 4);
     QCOMPARE(fx.controller.devices(), boDevices);
     QCOMPARE(fx.controller.account()->email, kBo);
   }

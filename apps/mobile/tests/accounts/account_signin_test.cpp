@@ -4,6 +4,8 @@
 #include <QTest>
 
 #include "core/errors.h"
+#include "devices/node_list_reader.h"
+#include "vpn/consent.h"
 #include "flow_support.h"
 #include "l10n/l10n.h"
 
@@ -342,6 +344,65 @@ class AccountSignInTest : public QObject {
     QTest::qWait(3 * fx.controller.timings().prefsDebounce.count());
     // Only the test's own save above: applying them saved nothing back.
     QCOMPARE(fx.service.requests(QStringLiteral("PUT /api/v1/account/preferences")), 1);
+  }
+
+  // The check asks for the chosen account's device list together with its preferences: the
+  // list is in as soon as start-up makes the account active, and a later refresh asks anew.
+  void startUpHasTheDeviceListWhenTheAccountBecomesActive() {
+    const QString nodes = QStringLiteral("GET /api/v1/account/nodes");
+    Fixture fx;
+    const auto bundles = fx.storedAccounts({kAna});
+    const QList<MeshDevice> anaDevices =
+        NodeListReader().read(await(fx.service.client().nodes(bundles[0].token)));
+    QVERIFY(!anaDevices.isEmpty());
+    // The preferences come in last, long after the list.
+    fx.service.addFault(R"({"path":"/api/v1/account/preferences","count":1,"delay_ms":300})");
+
+    await(fx.controller.bootstrap());
+
+    QCOMPARE(fx.controller.account()->email, kAna);
+    // The same devices; their last-seen times may have moved on since the test's own read.
+    const auto ids = [](const QList<MeshDevice>& devices) {
+      QStringList list;
+      for (const MeshDevice& device : devices) list << device.id();
+      return list;
+    };
+    QCOMPARE(ids(fx.controller.devices()), ids(anaDevices));
+    QCOMPARE(fx.service.requests(nodes), 2);  // the test's own and the check's
+    await(fx.controller.refresh());
+    QCOMPARE(fx.service.requests(nodes), 3);
+  }
+
+  // What the shell compiles ahead while the loading screen shows: the screen that follows a
+  // check of stored sessions, known once they are found; nothing when none are stored.
+  void screenAheadWhileTheCheckRuns_data() {
+    QTest::addColumn<bool>("stored");
+    QTest::addColumn<bool>("accepted");
+    QTest::addColumn<int>("ahead");
+    QTest::newRow("nothing stored") << false << true << int(MeshHomePageState::Loading);
+    QTest::newRow("declaration accepted") << true << true << int(MeshHomePageState::Tabs);
+    QTest::newRow("declaration not accepted") << true << false << int(MeshHomePageState::ConsentGate);
+  }
+  void screenAheadWhileTheCheckRuns() {
+    QFETCH(bool, stored);
+    QFETCH(bool, accepted);
+    QFETCH(int, ahead);
+    Fixture fx;
+    if (stored) fx.storedAccounts({kAna});
+    if (accepted) await(DataConsent::accept());
+    QList<int> seen;
+    const QObject watching;  // the controller outlives the test; its refresh may still run
+    QObject::connect(&fx.controller, &MeshHomePageState::changed, &watching, [&] {
+      const int now = fx.controller.screenAhead();
+      if (seen.isEmpty() || seen.back() != now) seen << now;
+    });
+
+    await(fx.controller.bootstrap());
+
+    const QList<int> expected = ahead == MeshHomePageState::Loading
+                                    ? QList<int>{ahead}
+                                    : QList<int>{MeshHomePageState::Loading, ahead, MeshHomePageState::Loading};
+    QCOMPARE(seen, expected);
   }
 
   // ---- Sign-in -------------------------------------------------------------------------------
