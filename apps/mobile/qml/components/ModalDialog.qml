@@ -27,7 +27,11 @@ Item {
     // The box the dialog draws, for placing things against its edges.
     readonly property Item panel: box
     property bool _open: false
-    readonly property real _headerHeight: header.visible ? header.implicitHeight : 0
+    // Read from what the dialog holds, not from the items' visibility, which also falls when the
+    // dialog closes: the box keeps its geometry while it hides, so no layout in it is arranged
+    // again on the way out.
+    readonly property bool _hasActions: actionRow.children.length > 0
+    readonly property real _headerHeight: title !== "" ? header.implicitHeight : 0
 
     signal aboutToShow()
     signal closed()
@@ -107,10 +111,10 @@ Item {
 
         Item {
             id: footer
-            visible: actionRow.children.length > 0
+            visible: root._hasActions
             y: parent.height - height
             width: parent.width
-            height: visible ? actionRow.implicitHeight + 16 : 0
+            height: root._hasActions ? actionRow.implicitHeight + 16 : 0
             RowLayout {
                 id: actionRow
                 objectName: "dialogActions"
