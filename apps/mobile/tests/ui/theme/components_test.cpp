@@ -411,6 +411,32 @@ class ComponentsTest : public QObject {
     QCOMPARE(root_->property("under").toInt(), 0);
   }
 
+  // Choices made anew as the dialog opens, and Escape before any frame: the choices' layout
+  // keeps its place on the way out, so it is not arranged again over rows just replaced
+  // (which crashed in Qt's layout code).
+  void dialogClosesAtOnceOverNewChoices() {
+    load(R"(Item {
+      property int round: 0
+      SimpleDialog {
+        objectName: "picker"
+        title: "Idioma"
+        onAboutToShow: options = [{ label: "Uno " + round }, { label: "Dos" }, { label: "Cancelar" }]
+      }
+    })");
+    QObject* picker = test::findObject(root_.get(), QStringLiteral("picker"));
+    for (int round = 0; round < 3; ++round) {
+      root_->setProperty("round", round);
+      QMetaObject::invokeMethod(picker, "open");
+      QQuickItem* choice = item("option0");
+      QVERIFY(choice->hasActiveFocus());
+      QQuickItem* content = choice->parentItem();  // the layout of the choices
+      const QPointF open = content->position();  // its size comes once it is arranged
+      QTest::keyClick(window_.get(), Qt::Key_Escape);
+      QVERIFY(!picker->property("opened").toBool());
+      QCOMPARE(content->position(), open);
+    }
+  }
+
   void navigationReportsTheChosenTab() {
     load(R"(BottomNavBar {
       objectName: "bar"; width: 360
