@@ -241,7 +241,7 @@ QCoro::Task<> MeshHomePageState::bootstrap() {
   consentLoading_ = false;
   rebuild();
 
-  co_await initializeAccount();
+  co_await initializeAccount(/*accountStarts=*/true);
   if (mounted_ && account_) startActiveAccount();
 }
 

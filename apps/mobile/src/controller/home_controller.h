@@ -235,7 +235,9 @@ class MeshHomePageState : public QObject {
   // as stored afterwards. Storage failures propagate, leaving the store as it was.
   QCoro::Task<Json> updateSessions(std::function<void(Json&)> change, bool deleteWhenEmpty = false);
   QCoro::Task<> saveActiveAccountToPrefs(QString email);
-  virtual QCoro::Task<> initializeAccount();
+  // With `accountStarts`, the caller starts the chosen account (startActiveAccount) once the
+  // check is done, and the check asks for its device list early for that start to take.
+  virtual QCoro::Task<> initializeAccount(bool accountStarts = false);
   QCoro::Task<> runGateStep(QString field, QString missing, std::function<QCoro::Task<>()> step);
   QCoro::Task<> requestOTP();
   QCoro::Task<> verifyOTP();
@@ -509,9 +511,9 @@ class MeshHomePageState : public QObject {
   // What start-up does once its check made an account active: the device list, the VPN status
   // and the automatic connection.
   void startActiveAccount();
-  // The device list asked for by the start-up check together with the chosen account's
-  // preferences, so that it is in when the home screen is first built. Only the refresh that
-  // startActiveAccount() begins takes it, and only for the token it was asked with.
+  // The device list asked for by a check that starts its account, together with the chosen
+  // account's preferences, so that it is in when the home screen is first built. Only the
+  // refresh that startActiveAccount() begins takes it, and only for the token it was asked with.
   struct EarlyNodes {
     QString token;
     QCoro::Task<QByteArray> answer;

@@ -109,7 +109,7 @@ QCoro::Task<> MeshHomePageState::saveActiveAccountToPrefs(QString email) {
 
 // ---- Start-up check -----------------------------------------------------------------------------
 
-QCoro::Task<> MeshHomePageState::initializeAccount() {
+QCoro::Task<> MeshHomePageState::initializeAccount(bool accountStarts) {
   // A check that the user left behind for the sign-in form changes nothing when it ends.
   const int check = ++accountChecks_;
   checkingAccounts_ = true;
@@ -158,13 +158,13 @@ QCoro::Task<> MeshHomePageState::initializeAccount() {
     }
 
     if (check != accountChecks_) co_return;
-    // The chosen account's preferences and device list are asked for while the outcome is
-    // stored, rather than one after the other.
+    // The chosen account's preferences (and, when the account starts, its device list) are
+    // asked for while the outcome is stored, rather than one after the other.
     std::optional<QCoro::Task<SyncedPreferences>> asked;
     const QString askedWith = chosen ? chosen->second : QString();
     if (chosen) {
       asked = accountApi().preferences(askedWith);
-      earlyNodes_ = EarlyNodes{askedWith, accountApi().nodes(askedWith)};
+      if (accountStarts) earlyNodes_ = EarlyNodes{askedWith, accountApi().nodes(askedWith)};
     }
     // Only what this check found is changed, on the map as stored now: sessions another
     // instance added or replaced meanwhile stay as they are. A check that found nothing has
@@ -210,7 +210,7 @@ QCoro::Task<> MeshHomePageState::retryAccountCheck() {
   if (checkingAccounts_ || !mounted_) co_return;
   offlineRetryTimer_.stop();
   const int check = accountChecks_ + 1;
-  co_await initializeAccount();
+  co_await initializeAccount(/*accountStarts=*/true);
   if (mounted_ && account_ && check == accountChecks_) startActiveAccount();
 }
 

@@ -92,8 +92,9 @@ class AccountLifecycleTest : public QObject {
     };
     // Long enough for ana's answer to come in.
     QVERIFY(!QTest::qWaitFor(showsAna, 2500));
-    // The test's own, the start-up check's early one for ana, ana's refresh and bo's.
-    QCOMPARE(fx.service.requests(QStringLiteral("GET /api/v1/account/nodes")), 4);
+    // The test's own, ana's refresh and bo's: a check whose caller does not start the account
+    // asks for no list.
+    QCOMPARE(fx.service.requests(QStringLiteral("GET /api/v1/account/nodes")), 3);
     QCOMPARE(fx.controller.devices(), boDevices);
     QCOMPARE(fx.controller.account()->email, kBo);
   }

@@ -36,7 +36,7 @@ class RecordingController : public MeshHomePageState {
     co_await consentGate.wait();
     co_return storedConsent;
   }
-  QCoro::Task<> initializeAccount() override {
+  QCoro::Task<> initializeAccount(bool) override {
     co_await accountGate.wait();
     if (storedAccount)
       TestPeer::account(*this) = AccountProfile{QStringLiteral("a1"), QStringLiteral("a@x.test"), {}};
