@@ -20,18 +20,16 @@ class TooltipPlacement : public QObject {
   QML_ELEMENT
   QML_SINGLETON
   // The least room between a tooltip and the window's edges.
-  Q_PROPERTY(qreal margin MEMBER margin_ CONSTANT)
+  Q_PROPERTY(qreal margin READ margin CONSTANT)
 
  public:
   static constexpr qreal kMargin = 6;
 
   TooltipPlacement() = default;
+  static qreal margin() { return kMargin; }
 
   // The same for `target` in its window; the origin when it has none.
   Q_INVOKABLE static QPointF place(QQuickItem* target, qreal width, qreal height);
-
- private:
-  qreal margin_ = kMargin;
 };
 
 }  // namespace tarnel
