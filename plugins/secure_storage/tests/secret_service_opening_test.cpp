@@ -7,6 +7,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QThread>
+#include <future>
 #include <thread>
 
 #include "secret_service_opening.h"
@@ -25,7 +26,7 @@ class SecretServiceOpeningTest : public QObject {
     QStringList ran;
     queue.then([&] { ran << "first"; });
     queue.then([&] { ran << "second"; });
-    QTest::qWait(20);
+    QCoreApplication::processEvents();
     QVERIFY(ran.isEmpty());
 
     ended();
@@ -36,17 +37,19 @@ class SecretServiceOpeningTest : public QObject {
   }
 
   void anOpeningThatEndsOnAnotherThreadReleasesOnThisOne() {
+    std::promise<void> called;
     std::thread opener;
     OpeningQueue queue(
         [&](std::function<void()> ended) {
-          opener = std::thread([ended = std::move(ended)] {
-            std::this_thread::sleep_for(10ms);
+          opener = std::thread([ended = std::move(ended), called = called.get_future()] {
+            called.wait();  // ends once the call below waits for it
             ended();
           });
         },
         30s);
     QThread* ranOn = nullptr;
     queue.then([&] { ranOn = QThread::currentThread(); });
+    called.set_value();
     QTRY_VERIFY(ranOn != nullptr);
     opener.join();
     QCOMPARE(ranOn, QThread::currentThread());
@@ -63,7 +66,7 @@ class SecretServiceOpeningTest : public QObject {
     queue.then([&] { ++ran; });
     QCOMPARE(ran, 2);
     ended();
-    QTest::qWait(20);
+    QCoreApplication::processEvents();
     QCOMPARE(ran, 2);
   }
 
