@@ -26,8 +26,14 @@ void OpeningQueue::then(std::function<void()> call) {
 
 void OpeningQueue::release() {
   if (!holding_) return;
+  // Still holding meanwhile, so that a call made by a released one keeps its place behind
+  // those that were waiting.
+  while (!held_.empty()) {
+    std::function<void()> call = std::move(held_.front());
+    held_.pop_front();
+    call();
+  }
   holding_ = false;
-  for (auto& call : std::exchange(held_, {})) call();
 }
 
 }  // namespace tarnel::secure_storage

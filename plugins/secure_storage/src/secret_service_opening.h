@@ -9,7 +9,7 @@
 #include <QObject>
 #include <chrono>
 #include <functional>
-#include <vector>
+#include <deque>
 
 namespace tarnel::secure_storage {
 
@@ -31,7 +31,7 @@ class OpeningQueue : public QObject {
   void release();
 
   bool holding_ = true;
-  std::vector<std::function<void()>> held_;
+  std::deque<std::function<void()>> held_;
 };
 
 // Starts opening the process's Secret Service, the first time only. Elsewhere than on Linux,

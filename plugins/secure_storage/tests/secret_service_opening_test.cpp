@@ -24,16 +24,19 @@ class SecretServiceOpeningTest : public QObject {
     std::function<void()> ended;
     OpeningQueue queue([&](std::function<void()> end) { ended = std::move(end); }, 30s);
     QStringList ran;
-    queue.then([&] { ran << "first"; });
+    queue.then([&] {
+      ran << "first";
+      queue.then([&] { ran << "made by the first"; });
+    });
     queue.then([&] { ran << "second"; });
     QCoreApplication::processEvents();
     QVERIFY(ran.isEmpty());
 
     ended();
     QVERIFY(ran.isEmpty());  // released from the event loop, not inside the opener's call
-    QTRY_COMPARE(ran, (QStringList{"first", "second"}));
+    QTRY_COMPARE(ran, (QStringList{"first", "second", "made by the first"}));
     queue.then([&] { ran << "after"; });  // at once, not behind the event loop
-    QCOMPARE(ran, (QStringList{"first", "second", "after"}));
+    QCOMPARE(ran, (QStringList{"first", "second", "made by the first", "after"}));
   }
 
   void anOpeningThatEndsOnAnotherThreadReleasesOnThisOne() {
