@@ -1,5 +1,6 @@
 // The TLS warm-up against the first pinned exchanges of a process, with the local account
 // service in its own process, so that nothing here has loaded the TLS layer before.
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -24,13 +25,14 @@ class TlsWarmUpTest : public QObject {
   // Qt finds no TLS backend: the warm-up says so and the exchange fails as it would without it.
   // Nothing of the TLS layer is loaded then, which leaves the next case its first exchange.
   void aFailedWarmUpLeavesTheExchangeItsOwnError() {
-    const QStringList paths = QCoreApplication::libraryPaths();
+    const auto restore = qScopeGuard([paths = QCoreApplication::libraryPaths()] {
+      QCoreApplication::setLibraryPaths(paths);
+    });
     QTemporaryDir empty;
     QCoreApplication::setLibraryPaths({empty.path()});
     TlsWarmUp::start();
     QVERIFY(!TlsWarmUp::wait());
     QCOMPARE(errorText<TlsHandshakeException>(client().send(me())), QStringLiteral("TLS initialization failed"));
-    QCoreApplication::setLibraryPaths(paths);
   }
 
   // The worker loads the TLS layer while the exchange begins on this thread.
