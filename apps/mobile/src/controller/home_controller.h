@@ -429,8 +429,8 @@ class MeshHomePageState : public QObject {
   void setTabIndex(int value);
 
  signals:
-  // "Rebuild the screen": emitted once per rebuild, after the signals of the properties that
-  // changed (one for each, below in the order of the properties).
+  // "Rebuild the screen": emitted once per rebuild, after the signals below of the properties
+  // whose values changed.
   void changed();
   void busyChanged();
   void vpnConnectedChanged();

@@ -18,7 +18,7 @@ class PropertyNotifier {
  public:
   // Watches the notified properties that `type` declares itself (not those of its bases), read
   // on `object`, except `notifiedByWriter`: properties whose writers emit their own signal at
-  // once. The values read now are the first ones compared with.
+  // once. Their signals take no arguments. The values read now are the first ones compared with.
   PropertyNotifier(QObject* object, const QMetaObject& type,
                    std::initializer_list<const char*> notifiedByWriter = {});
 
