@@ -49,6 +49,9 @@ int main(int argc, char** argv) {
   settings.entry_arguments = entryArguments.data();
 
   TarnelEngine* engine = tarnel_engine_create(&settings);
+  // Before the view and the application are made: the plugins' own start-up work (opening the
+  // keyring) then runs meanwhile.
+  if (engine != nullptr) host::linux_host::RegisterHostPlugins(engine);
   TarnelViewController* controller =
       engine != nullptr ? tarnel_view_controller_create(kWidth, kHeight, engine) : nullptr;
   if (controller == nullptr) {
@@ -56,7 +59,6 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  host::linux_host::RegisterHostPlugins(engine);
   // The application's first calls wait in the engine's queue until the loop runs, so the
   // handler installed now answers them.
   auto messenger = std::make_unique<host::EngineMessenger>(tarnel_engine_messenger(engine));

@@ -3,6 +3,7 @@
 #include <qt6keychain/keychain.h>
 
 #include "keyring_lock_state.h"
+#include "secret_service_opening.h"
 
 #include <QObject>
 #include <optional>
@@ -73,7 +74,7 @@ void runJob(JobType* job, const QString& key, std::unique_ptr<MethodResult> resu
                                      EncodableValue(static_cast<std::int32_t>(error)));
                      }
                    });
-  job->start();
+  afterSecretServiceOpened([job] { job->start(); });
 }
 
 void handle(const channels::MethodCall& call, std::unique_ptr<MethodResult> result) {
@@ -119,6 +120,7 @@ QString storedName(const QString& key) {
 
 SecureStorageChannel::SecureStorageChannel(channels::BinaryMessenger& messenger)
     : channel_(messenger, kChannel) {
+  openSecretServiceEarly();
   channel_.setMethodCallHandler(&handle);
 }
 
