@@ -6,14 +6,32 @@
 #include <QQuickWindow>
 #include <QUrl>
 
+#include "accounts/preferences_store.h"
+#include "accounts/session_store.h"
 #include "controller/home_controller.h"
 #include "l10n/l10n.h"
+#include "net/tls_warm_up.h"
 #include "ui/theme.h"
 #include "tarnel/application.h"
+
+namespace {
+
+// A stored choice of account means a session is likely, and with it a pinned exchange as soon
+// as the keyring answers. Nothing stored (the sign-in gate) loads no TLS layer ahead of need.
+bool sessionLikely() {
+  const auto store = tarnel::PreferencesStore::open();
+  return store->status() == QSettings::NoError &&
+         store->contains(QLatin1String(tarnel::kActiveAccountEmailKey));
+}
+
+}  // namespace
 
 extern "C" Q_DECL_EXPORT bool tarnel_application_main(tarnel::ApplicationContext* context) {
   static_assert(std::is_same_v<decltype(&tarnel_application_main), TarnelApplicationMain>);
   if (!context || !context->qmlEngine || !context->window) return false;
+  // Before the screens are built, so that the TLS layer is ready long before the keyring has
+  // answered: a warm-up begun with the keyring's read slowed that read down.
+  if (sessionLikely()) tarnel::TlsWarmUp::start();
 
   if (context->platform) tarnel::L::setPlatformLocale(context->platform->localeName());
   tarnel::MeshHomePageState::setEnvironment(context->messenger, context->platform);

@@ -1,0 +1,64 @@
+#include "net/tls_warm_up.h"
+
+#include <QCoreApplication>
+#include <QSslConfiguration>
+#include <QSslSocket>
+#include <QThread>
+#include <atomic>
+#include <memory>
+
+namespace tarnel {
+
+namespace {
+
+struct WarmUp {
+  std::unique_ptr<QThread> thread;  // touched on the UI thread only
+  std::atomic<bool> ready = false;
+};
+
+WarmUp& warmUp() {
+  static WarmUp state;
+  return state;
+}
+
+void prepare() noexcept {
+  try {
+    // Loads the backend plug-in and the TLS library and initialises both; false when none works.
+    if (!QSslSocket::supportsSsl()) return;
+    // The default configuration is built from the library's cipher and group tables.
+    static_cast<void>(QSslConfiguration::defaultConfiguration());
+    warmUp().ready = true;
+  } catch (...) {
+    // Only time is lost: the first exchange does the rest, and reports what fails.
+  }
+}
+
+}  // namespace
+
+void TlsWarmUp::start() {
+  WarmUp& state = warmUp();
+  if (state.ready || running()) return;
+  if (state.thread) {
+    state.thread->wait();
+  } else {
+    // The plug-in's code must not be unloaded under a warm-up that is still running.
+    qAddPostRoutine([] {
+      if (std::unique_ptr<QThread> thread = std::move(warmUp().thread)) thread->wait();
+    });
+  }
+  state.thread.reset(QThread::create(&prepare));
+  state.thread->start();
+}
+
+bool TlsWarmUp::running() {
+  const WarmUp& state = warmUp();
+  return state.thread && !state.thread->isFinished();
+}
+
+bool TlsWarmUp::wait() {
+  WarmUp& state = warmUp();
+  if (state.thread) state.thread->wait();
+  return state.ready;
+}
+
+}  // namespace tarnel

@@ -1,0 +1,61 @@
+// The TLS warm-up against the first pinned exchanges of a process, with the local account
+// service in its own process, so that nothing here has loaded the TLS layer before.
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "account_service_process.h"
+#include "core/errors.h"
+#include "net/https_transport.h"
+#include "net/tls_pin.h"
+#include "net/tls_warm_up.h"
+#include "support/await.h"
+
+namespace tarnel {
+
+using testing::await;
+using testing::errorText;
+
+class TlsWarmUpTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void initTestCase() { QVERIFY(service_.running()); }
+
+  // Qt finds no TLS backend: the warm-up says so and the exchange fails as it would without it.
+  // Nothing of the TLS layer is loaded then, which leaves the next case its first exchange.
+  void aFailedWarmUpLeavesTheExchangeItsOwnError() {
+    const QStringList paths = QCoreApplication::libraryPaths();
+    QTemporaryDir empty;
+    QCoreApplication::setLibraryPaths({empty.path()});
+    TlsWarmUp::start();
+    QVERIFY(!TlsWarmUp::wait());
+    QCOMPARE(errorText<TlsHandshakeException>(client().send(me())), QStringLiteral("TLS initialization failed"));
+    QCoreApplication::setLibraryPaths(paths);
+  }
+
+  // The worker loads the TLS layer while the exchange begins on this thread.
+  void theFirstExchangeWaitsForAWarmUpUnderWay() {
+    TlsWarmUp::start();
+    QVERIFY(TlsWarmUp::running());
+    QCOMPARE(await(client().send(me())).statusCode, 401);
+    QVERIFY(TlsWarmUp::wait());
+    // Still pinned: a key other than the service's is refused.
+    const PinnedHttpClient other = createPinnedHttpClient(QStringLiteral("sha256:") + QString(64, u'0'));
+    QCOMPARE(errorText<TlsHandshakeException>(other.send(me())), QStringLiteral("TLS SPKI pin mismatch"));
+  }
+
+ private:
+  static PinnedHttpClient client() { return createPinnedHttpClient(QStringLiteral(TARNEL_DEV_PIN)); }
+  HttpRequest me() const {
+    QUrl url(service_.base());
+    url.setPath(QStringLiteral("/api/v1/account/me"));
+    return HttpRequest{"GET", url, {{"accept", "application/json"}}, std::nullopt};
+  }
+
+  testing::AccountServiceProcess service_;
+};
+
+}  // namespace tarnel
+
+QTEST_MAIN(tarnel::TlsWarmUpTest)
+#include "tls_warm_up_test.moc"
