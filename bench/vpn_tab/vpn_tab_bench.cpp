@@ -1,6 +1,6 @@
 // The VPN tab with 10,000 devices against the same tab with 10: the time from a rebuild of the
-// controller to the next frame on screen (after a status change, after a new device list, and
-// with the list scrolled down after one device added, removed or renamed), the first load of
+// controller to the next frame on screen (after a status change, after an action began or ended,
+// after a new device list, and with the list scrolled down after one device added, removed or renamed), the first load of
 // the rows, the time per frame while the device list scrolls, and the cost of a keystroke in
 // the device search. The platform's update timer is off (QT_QPA_UPDATE_IDLE_TIME=0), so that
 // a frame is drawn as soon as it is asked for.
@@ -51,7 +51,7 @@ double untilNextFrame(QQuickWindow* window, Change change) {
 
 struct Result {
   int devices;
-  Stats status, list, added, removed, renamed, scroll;
+  Stats status, busy, list, added, removed, renamed, scroll;
   double firstLoad = 0, firstLoadToFrame = 0;
 };
 
@@ -73,10 +73,17 @@ Result measure(int count, int frames, int rebuilds) {
   QQuickWindow* window = tab.window();
   tab.settle(200);
 
-  std::vector<double> status, list, scroll;
+  std::vector<double> status, busy, list, scroll;
   for (int i = 0; i < rebuilds; ++i) {
     status.push_back(untilNextFrame(window, [&] {
       TestPeer::statusText(state) = QStringLiteral("Conectando VPN... %1").arg(i);
+      state.rebuild();
+    }));
+  }
+  for (int i = 0; i < rebuilds; ++i) {
+    // An action begins or ends, as a quiet reload does twice.
+    busy.push_back(untilNextFrame(window, [&] {
+      TestPeer::busy(state) = i % 2 == 0;
       state.rebuild();
     }));
   }
@@ -92,7 +99,7 @@ Result measure(int count, int frames, int rebuilds) {
   const double top = view->property("contentY").toDouble();
 
   // Scrolled into the list: a device comes, goes or is renamed above the rows on screen.
-  Result result{count, stats(status), stats(list), {}, {}, {}, {}};
+  Result result{count, stats(status), stats(busy), stats(list), {}, {}, {}, {}};
   std::vector<double> added, removed, renamed;
   view->setProperty("contentY", top + std::min(4000.0, view->property("contentHeight").toDouble() / 2));
   tab.settle();
@@ -209,6 +216,7 @@ int main(int argc, char** argv) {
                 a.median > 0 ? b.median / a.median : 0.0);
   };
   row("rebuild, status changed", small.status, large.status);
+  row("rebuild, busy on/off", small.busy, large.busy);
   row("rebuild, new device list", small.list, large.list);
   row("one device added, scrolled", small.added, large.added);
   row("one device removed, scrolled", small.removed, large.removed);

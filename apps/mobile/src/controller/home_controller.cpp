@@ -119,7 +119,9 @@ MeshHomePageState::MeshHomePageState(QObject* parent)
       otpController_(new TextField({}, this)),
       displayNameController_(new TextField({}, this)),
       accountServiceUrl_(testAccountServiceUrl().isEmpty() ? builtinAccountServiceUrl()
-                                                           : testAccountServiceUrl()) {
+                                                           : testAccountServiceUrl()),
+      // The window's visibility is QML's to set; its writer notifies it.
+      notifier_(this, staticMetaObject, {"windowShown"}) {
   QObject::connect(&statusTimer_, &QTimer::timeout, this, &MeshHomePageState::statusTick);
   offlineRetryTimer_.setSingleShot(true);
   offlineRetryTimer_.setTimerType(Qt::PreciseTimer);
@@ -206,6 +208,11 @@ void MeshHomePageState::detach() {
   closeConsentPage();
   toast_.clear();
   rebuild();
+}
+
+void MeshHomePageState::rebuild() {
+  notifier_.notifyChanged();
+  emit changed();
 }
 
 void MeshHomePageState::handleNavigationCall(const channels::MethodCall& call,

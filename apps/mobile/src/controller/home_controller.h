@@ -1,6 +1,6 @@
 // The home controller: the one object that holds the application's state and drives it.
-// Screens read its properties (all notified by changed()) and call its operations; it asks for
-// a rebuild with changed() after every change of a field.
+// Screens read its properties and call its operations; it asks for a rebuild with rebuild()
+// after every change of a field, which notifies each property whose value changed.
 //
 // The class is split by concern over several source files:
 //   home_controller.cpp           construction, start-up, timers, run/toast/errors, refresh
@@ -34,6 +34,7 @@
 #include "controller/device_list_model.h"
 #include "controller/device_search_model.h"
 #include "controller/periodic_reload.h"
+#include "controller/property_notifier.h"
 #include "ui/dialogs.h"
 #include "devices/device_views.h"
 #include "devices/mesh_device.h"
@@ -87,47 +88,47 @@ class MeshHomePageState : public QObject {
   Q_PROPERTY(tarnel::TextField* otpController READ otpController CONSTANT)
   Q_PROPERTY(tarnel::TextField* displayNameController READ displayNameController CONSTANT)
 
-  Q_PROPERTY(bool busy READ busy NOTIFY changed)
-  Q_PROPERTY(bool vpnConnected READ vpnConnected NOTIFY changed)
-  Q_PROPERTY(bool tunnelReady READ tunnelReady NOTIFY changed)
-  Q_PROPERTY(bool relayRestricted READ relayRestricted NOTIFY changed)
-  Q_PROPERTY(int statusRetries READ statusRetries NOTIFY changed)
-  Q_PROPERTY(QString statusText READ statusText NOTIFY changed)
-  Q_PROPERTY(QString vpnDebug READ vpnDebug NOTIFY changed)
-  Q_PROPERTY(QString meshIP READ meshIP NOTIFY changed)
-  Q_PROPERTY(int deviceCount READ deviceCount NOTIFY changed)
-  Q_PROPERTY(bool autoConnectTried READ autoConnectTried NOTIFY changed)
-  Q_PROPERTY(bool autoConnect READ autoConnect WRITE setAutoConnect NOTIFY changed)
-  Q_PROPERTY(bool loading READ loading NOTIFY changed)
-  Q_PROPERTY(bool accountBusy READ accountBusy NOTIFY changed)
-  Q_PROPERTY(bool applyingPreferences READ applyingPreferences NOTIFY changed)
-  Q_PROPERTY(QString sessionToken READ sessionToken NOTIFY changed)
-  Q_PROPERTY(QString accountError READ accountError WRITE setAccountError NOTIFY changed)
-  Q_PROPERTY(bool emailMode READ emailMode WRITE setEmailMode NOTIFY changed)
-  Q_PROPERTY(bool addingAccount READ addingAccount WRITE setAddingAccount NOTIFY changed)
-  Q_PROPERTY(bool otpSent READ otpSent WRITE setOtpSent NOTIFY changed)
-  Q_PROPERTY(bool consentAccepted READ consentAccepted NOTIFY changed)
-  Q_PROPERTY(bool consentLoading READ consentLoading NOTIFY changed)
-  Q_PROPERTY(bool consentDeferred READ consentDeferred NOTIFY changed)
-  Q_PROPERTY(bool switchingNetwork READ switchingNetwork NOTIFY changed)
+  Q_PROPERTY(bool busy READ busy NOTIFY busyChanged)
+  Q_PROPERTY(bool vpnConnected READ vpnConnected NOTIFY vpnConnectedChanged)
+  Q_PROPERTY(bool tunnelReady READ tunnelReady NOTIFY tunnelReadyChanged)
+  Q_PROPERTY(bool relayRestricted READ relayRestricted NOTIFY relayRestrictedChanged)
+  Q_PROPERTY(int statusRetries READ statusRetries NOTIFY statusRetriesChanged)
+  Q_PROPERTY(QString statusText READ statusText NOTIFY statusTextChanged)
+  Q_PROPERTY(QString vpnDebug READ vpnDebug NOTIFY vpnDebugChanged)
+  Q_PROPERTY(QString meshIP READ meshIP NOTIFY meshIPChanged)
+  Q_PROPERTY(int deviceCount READ deviceCount NOTIFY deviceCountChanged)
+  Q_PROPERTY(bool autoConnectTried READ autoConnectTried NOTIFY autoConnectTriedChanged)
+  Q_PROPERTY(bool autoConnect READ autoConnect WRITE setAutoConnect NOTIFY autoConnectChanged)
+  Q_PROPERTY(bool loading READ loading NOTIFY loadingChanged)
+  Q_PROPERTY(bool accountBusy READ accountBusy NOTIFY accountBusyChanged)
+  Q_PROPERTY(bool applyingPreferences READ applyingPreferences NOTIFY applyingPreferencesChanged)
+  Q_PROPERTY(QString sessionToken READ sessionToken NOTIFY sessionTokenChanged)
+  Q_PROPERTY(QString accountError READ accountError WRITE setAccountError NOTIFY accountErrorChanged)
+  Q_PROPERTY(bool emailMode READ emailMode WRITE setEmailMode NOTIFY emailModeChanged)
+  Q_PROPERTY(bool addingAccount READ addingAccount WRITE setAddingAccount NOTIFY addingAccountChanged)
+  Q_PROPERTY(bool otpSent READ otpSent WRITE setOtpSent NOTIFY otpSentChanged)
+  Q_PROPERTY(bool consentAccepted READ consentAccepted NOTIFY consentAcceptedChanged)
+  Q_PROPERTY(bool consentLoading READ consentLoading NOTIFY consentLoadingChanged)
+  Q_PROPERTY(bool consentDeferred READ consentDeferred NOTIFY consentDeferredChanged)
+  Q_PROPERTY(bool switchingNetwork READ switchingNetwork NOTIFY switchingNetworkChanged)
   // The start-up check could not reach the service while sessions are stored: the gate says
   // so, keeps the accounts and retries, instead of offering the sign-in form.
-  Q_PROPERTY(bool offline READ offline NOTIFY changed)
+  Q_PROPERTY(bool offline READ offline NOTIFY offlineChanged)
   // A start-up check is running (the offline state shows it and holds its retry button).
-  Q_PROPERTY(bool checkingAccounts READ checkingAccounts NOTIFY changed)
+  Q_PROPERTY(bool checkingAccounts READ checkingAccounts NOTIFY checkingAccountsChanged)
   // The active account ({id, email, displayName}) or an empty map when signed out.
-  Q_PROPERTY(QVariantMap account READ accountMap NOTIFY changed)
-  Q_PROPERTY(bool signedIn READ signedIn NOTIFY changed)
+  Q_PROPERTY(QVariantMap account READ accountMap NOTIFY accountChanged)
+  Q_PROPERTY(bool signedIn READ signedIn NOTIFY signedInChanged)
   // Every confirmed account, in stored order, as maps like `account`.
-  Q_PROPERTY(QVariantList accounts READ accountList NOTIFY changed)
-  Q_PROPERTY(int tabIndex READ tabIndex WRITE setTabIndex NOTIFY changed)
-  Q_PROPERTY(QString langLabel READ langLabel NOTIFY changed)
+  Q_PROPERTY(QVariantList accounts READ accountList NOTIFY accountsChanged)
+  Q_PROPERTY(int tabIndex READ tabIndex WRITE setTabIndex NOTIFY tabIndexChanged)
+  Q_PROPERTY(QString langLabel READ langLabel NOTIFY langLabelChanged)
   Q_PROPERTY(QString productWebHost READ productWebHost CONSTANT)
   Q_PROPERTY(QString makerWebHost READ makerWebHost CONSTANT)
-  Q_PROPERTY(bool consentPageOpen READ consentPageOpen NOTIFY changed)
-  Q_PROPERTY(bool consentPageAccepted READ consentPageAccepted NOTIFY changed)
+  Q_PROPERTY(bool consentPageOpen READ consentPageOpen NOTIFY consentPageOpenChanged)
+  Q_PROPERTY(bool consentPageAccepted READ consentPageAccepted NOTIFY consentPageAcceptedChanged)
 
-  Q_PROPERTY(bool mounted READ mounted NOTIFY changed)
+  Q_PROPERTY(bool mounted READ mounted NOTIFY mountedChanged)
   Q_PROPERTY(tarnel::ToastQueue* toast READ toast CONSTANT)
   Q_PROPERTY(tarnel::QmlDialogs* dialogs READ qmlDialogs CONSTANT)
 
@@ -182,8 +183,9 @@ class MeshHomePageState : public QObject {
   // The shell's refresh action: the user's refresh, started without waiting.
   Q_INVOKABLE void refreshNow();
 
-  // Notifying rebuild: emits changed().
-  void rebuild() { emit changed(); }
+  // Notifying rebuild: emits the signal of each property whose value differs from the last
+  // rebuild's, then changed().
+  void rebuild();
 
   NativeChannel* vpnChannel() const { return vpnChannel_.get(); }
   NativeChannel* navChannel() const { return navChannel_.get(); }
@@ -280,9 +282,9 @@ class MeshHomePageState : public QObject {
   // What the VPN tab reads: the visible devices as a list model (rows and their actions), the
   // SSH target ({name, host, enabled, command, caption}), the name and the SSH user shown.
   Q_PROPERTY(tarnel::DeviceListModel* visibleDeviceModel READ visibleDeviceModel CONSTANT)
-  Q_PROPERTY(QVariantMap sshTarget READ sshTargetMap NOTIFY changed)
-  Q_PROPERTY(QString deviceNameShown READ deviceNameShown NOTIFY changed)
-  Q_PROPERTY(QString effectiveSSHUser READ effectiveSSHUser NOTIFY changed)
+  Q_PROPERTY(QVariantMap sshTarget READ sshTargetMap NOTIFY sshTargetChanged)
+  Q_PROPERTY(QString deviceNameShown READ deviceNameShown NOTIFY deviceNameShownChanged)
+  Q_PROPERTY(QString effectiveSSHUser READ effectiveSSHUser NOTIFY effectiveSSHUserChanged)
   DeviceListModel* visibleDeviceModel();
   // The same rows with the tab's device search applied.
   Q_PROPERTY(tarnel::DeviceSearchModel* deviceSearch READ deviceSearch CONSTANT)
@@ -305,14 +307,14 @@ class MeshHomePageState : public QObject {
   // ---- VPN tab (home_controller_vpntab.cpp) ---------------------------------------------------
   // What the VPN tab shows, decided here; the tab only lays it out. Tones name a colour of
   // the theme's TarnelColors ("success", "pending", "danger", "info").
-  Q_PROPERTY(bool consentPending READ consentPending NOTIFY changed)
-  Q_PROPERTY(QString headline READ headline NOTIFY changed)
-  Q_PROPERTY(QString tunnelTone READ tunnelTone NOTIFY changed)
+  Q_PROPERTY(bool consentPending READ consentPending NOTIFY consentPendingChanged)
+  Q_PROPERTY(QString headline READ headline NOTIFY headlineChanged)
+  Q_PROPERTY(QString tunnelTone READ tunnelTone NOTIFY tunnelToneChanged)
   // {label, icon, enabled}: "Desconectar" while the VPN is connected, otherwise "Conectar".
-  Q_PROPERTY(QVariantMap mainButton READ mainButton NOTIFY changed)
+  Q_PROPERTY(QVariantMap mainButton READ mainButton NOTIFY mainButtonChanged)
   // The three diagnostic chips, in order, each {label, value, icon, tone}.
-  Q_PROPERTY(QVariantList diagnostics READ diagnostics NOTIFY changed)
-  Q_PROPERTY(bool meshIPCopyable READ meshIPCopyable NOTIFY changed)
+  Q_PROPERTY(QVariantList diagnostics READ diagnostics NOTIFY diagnosticsChanged)
+  Q_PROPERTY(bool meshIPCopyable READ meshIPCopyable NOTIFY meshIPCopyableChanged)
   // Neither accepted nor still being read: the tab offers the declaration first.
   bool consentPending() const { return !consentLoading_ && !consentAccepted_; }
   QString headline() const;
@@ -353,12 +355,12 @@ class MeshHomePageState : public QObject {
   // put off), then the tabs.
   enum HomeScreen { Loading, AccountGate, ConsentGate, Tabs };
   Q_ENUM(HomeScreen)
-  Q_PROPERTY(HomeScreen homeScreen READ homeScreen NOTIFY changed)
+  Q_PROPERTY(HomeScreen homeScreen READ homeScreen NOTIFY homeScreenChanged)
   // The screen that most likely follows the loading screen, known once stored sessions were
   // found and are being checked: the tabs, or the consent gate before them; else Loading.
-  Q_PROPERTY(HomeScreen screenAhead READ screenAhead NOTIFY changed)
+  Q_PROPERTY(HomeScreen screenAhead READ screenAhead NOTIFY screenAheadChanged)
   // The tab drawn: tabIndex, where an index outside 0-2 shows the VPN tab.
-  Q_PROPERTY(int shownTab READ shownTab NOTIFY changed)
+  Q_PROPERTY(int shownTab READ shownTab NOTIFY shownTabChanged)
   HomeScreen homeScreen() const;
   HomeScreen screenAhead() const;
   int shownTab() const;
@@ -427,8 +429,54 @@ class MeshHomePageState : public QObject {
   void setTabIndex(int value);
 
  signals:
-  // "Rebuild the screen": every property notifies through it.
+  // "Rebuild the screen": emitted once per rebuild, after the signals below of the properties
+  // whose values changed.
   void changed();
+  void busyChanged();
+  void vpnConnectedChanged();
+  void tunnelReadyChanged();
+  void relayRestrictedChanged();
+  void statusRetriesChanged();
+  void statusTextChanged();
+  void vpnDebugChanged();
+  void meshIPChanged();
+  void deviceCountChanged();
+  void autoConnectTriedChanged();
+  void autoConnectChanged();
+  void loadingChanged();
+  void accountBusyChanged();
+  void applyingPreferencesChanged();
+  void sessionTokenChanged();
+  void accountErrorChanged();
+  void emailModeChanged();
+  void addingAccountChanged();
+  void otpSentChanged();
+  void consentAcceptedChanged();
+  void consentLoadingChanged();
+  void consentDeferredChanged();
+  void switchingNetworkChanged();
+  void offlineChanged();
+  void checkingAccountsChanged();
+  void accountChanged();
+  void signedInChanged();
+  void accountsChanged();
+  void tabIndexChanged();
+  void langLabelChanged();
+  void consentPageOpenChanged();
+  void consentPageAcceptedChanged();
+  void mountedChanged();
+  void sshTargetChanged();
+  void deviceNameShownChanged();
+  void effectiveSSHUserChanged();
+  void consentPendingChanged();
+  void headlineChanged();
+  void tunnelToneChanged();
+  void mainButtonChanged();
+  void diagnosticsChanged();
+  void meshIPCopyableChanged();
+  void homeScreenChanged();
+  void screenAheadChanged();
+  void shownTabChanged();
   // The window was shown or hidden; nothing on the screen follows from it.
   void windowShownChanged();
   // The consent review page was closed (by its buttons or by the screen going away).
@@ -561,6 +609,10 @@ class MeshHomePageState : public QObject {
   void startDeviceReload();
   std::unique_ptr<PeriodicReload> deviceReload_;
   bool windowShown_ = false;
+
+  // ---- Rebuilds ---------------------------------------------------------------------------
+  // Declared last: it reads every property, hence every field above, when it is made.
+  PropertyNotifier notifier_;
 };
 
 }  // namespace tarnel

@@ -1,10 +1,14 @@
 // The VPN tab on the real QML, headless: what the status card, the chips, the SSH card and the
 // device rows show for the controller's fields, what stays usable while an action runs, the
-// line limits by text scale, and the copy actions with the keyboard and the mouse.
+// line limits by text scale, the copy actions with the keyboard and the mouse, and what a rebuild
+// notifies.
 #include <QClipboard>
 #include <QFontInfo>
 #include <QGuiApplication>
 #include <QtTest>
+#include <functional>
+#include <memory>
+#include <vector>
 
 #include "support/ui_setup.h"
 #include "vpn_tab_fixture.h"
@@ -33,6 +37,30 @@ QList<MeshDevice> network() {
 QString text(QQuickItem* item) { return item ? item->property("text").toString() : QStringLiteral("<none>"); }
 QColor colorOf(QQuickItem* item, const char* property = "color") { return item->property(property).value<QColor>(); }
 bool usable(QQuickItem* item) { return shown(item) && item->isEnabled(); }
+
+// The controller's properties whose signals were emitted since the last take(), in their order.
+class Notified {
+ public:
+  explicit Notified(MeshHomePageState& state) {
+    const QMetaObject& type = MeshHomePageState::staticMetaObject;
+    for (int i = type.propertyOffset(); i < type.propertyCount(); ++i) {
+      const QMetaProperty property = type.property(i);
+      if (property.hasNotifySignal())
+        spies_.emplace_back(property.name(), std::make_unique<QSignalSpy>(&state, property.notifySignal()));
+    }
+  }
+  QStringList take() {
+    QStringList names;
+    for (auto& [name, spy] : spies_) {
+      if (!spy->isEmpty()) names << name;
+      spy->clear();
+    }
+    return names;
+  }
+
+ private:
+  std::vector<std::pair<QString, std::unique_ptr<QSignalSpy>>> spies_;
+};
 
 }  // namespace
 
@@ -430,6 +458,46 @@ class VpnTabTest : public QObject {
     tab.rebuild();
     QCOMPARE(scrolled(), 0.0);
     QVERIFY(tab.item("headline")->mapToScene({0, 0}).y() < 400);
+  }
+
+  // A rebuild notifies the properties whose values changed, with those derived from them, and
+  // nothing else; the rebuild itself is announced once; the screen then shows the change.
+  void aRebuildNotifiesWhatChanged() {
+    VpnTabWindow tab(*state_);
+    tab.rebuild();  // takes up the fields set before the window
+    Notified notified(*state_);
+    QSignalSpy rebuilt(state_.get(), &MeshHomePageState::changed);
+    const struct {
+      const char* what;
+      std::function<void()> change;
+      QStringList properties;
+    } steps[] = {
+        {"nothing", [] {}, {}},
+        {"busy on", [&] { TestPeer::busy(*state_) = true; }, {"busy", "mainButton"}},
+        {"a new status line", [&] { TestPeer::statusText(*state_) = QStringLiteral("Conectando VPN..."); },
+         {"statusText"}},
+        {"an error left by an action", [&] { TestPeer::statusText(*state_) = QStringLiteral("Error 500: boom"); },
+         {"statusText", "diagnostics"}},
+        {"busy off", [&] { TestPeer::busy(*state_) = false; }, {"busy", "mainButton"}},
+        {"the SSH user typed in its field", [&] { state_->sshUserController()->setText(QStringLiteral("admin")); },
+         {"effectiveSSHUser"}},
+        {"nothing again", [] {}, {}},
+    };
+    for (const auto& step : steps) {
+      step.change();
+      tab.rebuild();
+      const QStringList names = notified.take();
+      QVERIFY2(names == step.properties, qPrintable(QStringLiteral("%1: %2").arg(step.what, names.join(' '))));
+      QCOMPARE(rebuilt.count(), 1);
+      rebuilt.clear();
+      QCOMPARE(shown(tab.item("busySpinner")), state_->busy());
+      QCOMPARE(tab.item("mainButton")->isEnabled(), !state_->busy());
+      QCOMPARE(text(tab.item("statusLine")), state_->statusText());
+      QCOMPARE(tab.item("diagnosticChip1")->property("value").toString(),
+               state_->statusText().contains(QStringLiteral("Error")) ? QStringLiteral("error")
+                                                                      : QStringLiteral("pendiente"));
+      QCOMPARE(tab.item("sshUserPill")->property("value").toString(), state_->effectiveSSHUser());
+    }
   }
 
   void chipsStayWithinTheWindow() {
