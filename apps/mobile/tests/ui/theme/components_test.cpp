@@ -320,12 +320,13 @@ class ComponentsTest : public QObject {
     QQuickItem* top = item("top");
     QQuickItem* low = item("low");
     QObject* tip = tooltipOf(low);
-    QQuickItem* bubble = tip->findChild<QQuickItem*>(QString(), Qt::FindDirectChildrenOnly);
-    QVERIFY(bubble);
+    QVERIFY(!bubbleOf(tip));  // made only when it shows
 
     QTest::mouseMove(window_.get(), centre(low));
     QVERIFY(!tip->property("opened").toBool());  // not before its delay
     QTRY_VERIFY(tip->property("opened").toBool());
+    QQuickItem* bubble = bubbleOf(tip);
+    QVERIFY(bubble);
     QCOMPARE(bubble->parentItem(), window_->contentItem());  // over everything, never cut
     QCOMPARE(bubble->x() + bubble->width() / 2, 200.0);
     QCOMPARE(bubble->y() + bubble->height() + 3, 200.0);
@@ -344,11 +345,12 @@ class ComponentsTest : public QObject {
     QTRY_VERIFY(tip->property("opened").toBool());
     QTest::mouseMove(window_.get(), QPoint(5, 290));
     QVERIFY(!tip->property("opened").toBool());
+    QVERIFY(!bubbleOf(tip));
 
     top->forceActiveFocus(Qt::TabFocusReason);
     QObject* topTip = tooltipOf(top);
     QTRY_VERIFY(topTip->property("opened").toBool());
-    auto* topBubble = topTip->findChild<QQuickItem*>(QString(), Qt::FindDirectChildrenOnly);
+    QQuickItem* topBubble = bubbleOf(topTip);
     QCOMPARE(topBubble->y(), top->y() + top->height() + 3);
     QTest::keyClick(window_.get(), Qt::Key_Tab);
     QVERIFY(low->hasActiveFocus());
@@ -475,6 +477,9 @@ class ComponentsTest : public QObject {
     for (QQuickItem* child : owner->childItems())
       if (child->property("opened").isValid()) return child;
     qFatal("no tooltip in %s", qPrintable(owner->objectName()));
+  }
+  static QQuickItem* bubbleOf(QObject* tooltip) {
+    return qvariant_cast<QQuickItem*>(tooltip->property("bubble"));
   }
   static QPoint centre(QQuickItem* target) {
     return target->mapToScene(QPointF(target->width() / 2, target->height() / 2)).toPoint();
