@@ -2,7 +2,9 @@
 // marker line, in a window of the app's size on the renderer the engine picks:
 //   tarnel-bench-baseline            an empty Qt Quick window (the limit);
 //   tarnel-bench-baseline controls   a minimal QML program showing a TextField and a Button
-//                                    (what any Qt Quick Controls app pays).
+//                                    (what any Qt Quick Controls app pays);
+//   tarnel-bench-baseline quick      the same field and button on Qt Quick's own items, with
+//                                    no Controls (what the QML engine and text alone cost).
 #include <QGuiApplication>
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -27,6 +29,32 @@ Column {
 }
 )";
 
+// The same screen drawn with Qt Quick's items only, as the app draws its own components.
+constexpr char kQuick[] = R"(
+import QtQuick
+Column {
+    anchors.centerIn: parent
+    spacing: 12
+    Rectangle {
+        width: 300; height: 40; border.color: "gray"
+        TextInput { id: input; anchors.fill: parent; anchors.margins: 8; focus: true }
+        Text { anchors.fill: input; text: "E-mail"; color: "gray"; visible: !input.text }
+    }
+    Rectangle {
+        width: 300; height: 40; color: area.pressed ? "darkgray" : "lightgray"
+        Text { anchors.centerIn: parent; text: "Sign in" }
+        MouseArea { id: area; anchors.fill: parent }
+    }
+}
+)";
+
+const char* programFor(int argc, char** argv) {
+  if (argc < 2) return nullptr;
+  if (std::strcmp(argv[1], "controls") == 0) return kControls;
+  if (std::strcmp(argv[1], "quick") == 0) return kQuick;
+  return nullptr;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -37,10 +65,10 @@ int main(int argc, char** argv) {
   window.setTitle(QStringLiteral("Tarnel baseline"));
 
   std::unique_ptr<QQmlEngine> engine;
-  if (argc > 1 && std::strcmp(argv[1], "controls") == 0) {
+  if (const char* program = programFor(argc, argv)) {
     engine = std::make_unique<QQmlEngine>();
     QQmlComponent component(engine.get());
-    component.setData(kControls, QUrl(QStringLiteral("qrc:/baseline.qml")));
+    component.setData(program, QUrl(QStringLiteral("qrc:/baseline.qml")));
     auto* root = qobject_cast<QQuickItem*>(component.beginCreate(engine->rootContext()));
     if (root == nullptr) {
       std::fprintf(stderr, "%s\n", qPrintable(component.errorString()));
