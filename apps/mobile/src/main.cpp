@@ -11,6 +11,7 @@
 #include "controller/home_controller.h"
 #include "l10n/l10n.h"
 #include "net/tls_warm_up.h"
+#include "ui/icons.h"
 #include "ui/theme.h"
 #include "tarnel/application.h"
 
@@ -32,6 +33,8 @@ extern "C" Q_DECL_EXPORT bool tarnel_application_main(tarnel::ApplicationContext
   // Before the screens are built, so that the TLS layer is ready long before the keyring has
   // answered: a warm-up begun with the keyring's read slowed that read down.
   if (sessionLikely()) tarnel::TlsWarmUp::start();
+  // The fonts, too, while the loading screen is made and shown.
+  tarnel::Icons::loadAhead();
 
   if (context->platform) tarnel::L::setPlatformLocale(context->platform->localeName());
   tarnel::MeshHomePageState::setEnvironment(context->messenger, context->platform);

@@ -1,9 +1,12 @@
 #include "ui/icons.h"
 
+#include <QCoreApplication>
 #include <QFontDatabase>
 #include <QJSEngine>
+#include <QThread>
 #include <algorithm>
 #include <iterator>
+#include <memory>
 
 namespace tarnel {
 
@@ -74,17 +77,28 @@ QString loadFamily(const QString& resource, const QString& fallback) {
 
 Icons::Icons()
     : filled_(loadFamily(QStringLiteral(":/tarnel/fonts/MaterialIcons-Regular.ttf"),
-                         QStringLiteral("Material Icons"))) {}
-
-QString Icons::outlinedFamily() const {
-  if (outlined_.isEmpty())
-    outlined_ = loadFamily(QStringLiteral(":/tarnel/fonts/material-icons-outlined.ttf"), filled_);
-  return outlined_;
-}
+                         QStringLiteral("Material Icons"))),
+      outlined_(loadFamily(QStringLiteral(":/tarnel/fonts/material-icons-outlined.ttf"), filled_)) {}
 
 Icons* Icons::instance() {
   static Icons* icons = new Icons;
   return icons;
+}
+
+void Icons::loadAhead() {
+  static std::unique_ptr<QThread> thread;
+  if (thread) return;
+  // The system's fonts are read first: a font added before them is passed over for the system's
+  // own files of its family (for the filled set, its WOFF2, which FreeType decompresses at every
+  // open). Added after the first text is laid out, a font would make the window clear its font
+  // engines and lay every text out again.
+  thread.reset(QThread::create([] {
+    static_cast<void>(QFontDatabase::families());
+    static_cast<void>(instance());
+  }));
+  // The fonts' data lives in this library's resources, which must outlast the thread.
+  qAddPostRoutine([] { thread->wait(); });
+  thread->start();
 }
 
 Icons* Icons::create(QQmlEngine*, QJSEngine*) {

@@ -28,6 +28,10 @@ class Icons : public QObject {
 
  public:
   static Icons* instance();
+  // Reads the font database and registers the icon fonts on a thread of their own, so that
+  // both are done before the first text is laid out. Started once; instance() meanwhile waits
+  // for the thread's fonts, or registers them itself if the thread has not begun.
+  static void loadAhead();
   static Icons* create(QQmlEngine*, QJSEngine*);
   static const IconEntry* find(const QString& name);
   static std::span<const IconEntry> entries();
@@ -38,14 +42,13 @@ class Icons : public QObject {
   Q_INVOKABLE QString family(const QString& name) const;
 
   QString filledFamily() const { return filled_; }
-  // The outlined family, or the filled one when the outlined font was not built in. Loaded
-  // on first use: decoding it is a cost the first frame need not pay.
-  QString outlinedFamily() const;
+  // The outlined family, or the filled one when the outlined font was not built in.
+  QString outlinedFamily() const { return outlined_; }
 
  private:
   Icons();
   QString filled_;
-  mutable QString outlined_;
+  QString outlined_;
 };
 
 }  // namespace tarnel

@@ -61,9 +61,13 @@ class ComponentsTest : public QObject {
     window_.reset();
   }
 
-  // Every icon of the table draws one glyph of its font, not the letters of its name.
+  // Every icon of the table draws one glyph of its font, not the letters of its name. Both
+  // fonts are in once the table exists: no icon changes the font database later, which would
+  // make the window lay out every text again.
   void everyIconHasItsGlyph() {
+    Icons::loadAhead();
     Icons* icons = Icons::create(&engine_, &engine_);
+    QSignalSpy databaseChanged(qApp, &QGuiApplication::fontDatabaseChanged);
     QVERIFY(icons->outlinedFamily() != icons->filledFamily());
     for (const IconEntry& entry : Icons::entries()) {
       const QString name = QString::fromLatin1(entry.name);
@@ -78,6 +82,8 @@ class ComponentsTest : public QObject {
       QVERIFY2(runs.size() == 1 && runs.first().glyphIndexes().size() == 1, entry.name);
       QVERIFY2(runs.first().glyphIndexes().first() != 0, entry.name);
     }
+    QCoreApplication::processEvents();
+    QCOMPARE(databaseChanged.count(), 0);
   }
 
   void followsThePlatformAndBlends() {
