@@ -17,7 +17,7 @@ Item {
     readonly property bool codeForm: homeState.emailMode && homeState.otpSent
 
     // The code form keeps the e-mail field, locked: the keyboard moves on to the code.
-    onCodeFormChanged: if (codeForm) Qt.callLater(() => codeField.forceActiveFocus(Qt.OtherFocusReason))
+    onCodeFormChanged: if (codeForm) Qt.callLater(() => forms.item.codeField.forceActiveFocus(Qt.OtherFocusReason))
 
     Flickable {
         id: flick
@@ -114,63 +114,71 @@ Item {
                 onClicked: root.homeState.gateCancel()
             }
 
-            // E-mail and code forms
-            FilledTextField {
-                objectName: "gateEmail"
-                visible: root.homeState.emailMode
-                label: L.t("Email")
-                inputMethodHints: Qt.ImhEmailCharactersOnly | Qt.ImhNoAutoUppercase
-                enabled: root.emailForm && !root.busy
-                text: root.homeState.emailController.text
-                onTextEdited: root.homeState.emailController.text = text
-                onAccepted: if (root.emailForm) root.homeState.gateSendCode()
+            // E-mail and code forms: made when the e-mail sign-in is chosen.
+            Loader {
+                id: forms
+                active: root.homeState.emailMode
+                visible: active
                 Layout.fillWidth: true
-            }
-            FilledTextField {
-                id: codeField
-                objectName: "gateCode"
-                visible: root.codeForm
-                label: L.t("Código de acceso")
-                inputMethodHints: Qt.ImhDigitsOnly
-                enabled: !root.busy
-                text: root.homeState.otpController.text
-                onTextEdited: root.homeState.otpController.text = text
-                onAccepted: root.homeState.gateSignIn()
-                Layout.fillWidth: true
-            }
-            FilledTextField {
-                objectName: "gateName"
-                visible: root.codeForm
-                label: L.t("Nombre (opcional)")
-                enabled: !root.busy
-                text: root.homeState.displayNameController.text
-                onTextEdited: root.homeState.displayNameController.text = text
-                onAccepted: root.homeState.gateSignIn()
-                Layout.fillWidth: true
-            }
-            FilledButton {
-                objectName: "gateSend"
-                visible: root.emailForm
-                text: L.t("Enviar código")
-                enabled: !root.busy
-                Layout.fillWidth: true
-                onClicked: root.homeState.gateSendCode()
-            }
-            FilledButton {
-                objectName: "gateSignIn"
-                visible: root.codeForm
-                text: L.t("Iniciar sesión")
-                enabled: !root.busy
-                Layout.fillWidth: true
-                onClicked: root.homeState.gateSignIn()
-            }
-            TextButton {
-                objectName: "gateBack"
-                visible: root.homeState.emailMode
-                text: L.t("Volver")
-                enabled: !root.busy
-                Layout.fillWidth: true
-                onClicked: root.homeState.gateBack()
+                sourceComponent: ColumnLayout {
+                    readonly property Item codeField: codeField
+                    spacing: column.spacing
+                    FilledTextField {
+                        objectName: "gateEmail"
+                        label: L.t("Email")
+                        inputMethodHints: Qt.ImhEmailCharactersOnly | Qt.ImhNoAutoUppercase
+                        enabled: root.emailForm && !root.busy
+                        text: root.homeState.emailController.text
+                        onTextEdited: root.homeState.emailController.text = text
+                        onAccepted: if (root.emailForm) root.homeState.gateSendCode()
+                        Layout.fillWidth: true
+                    }
+                    FilledTextField {
+                        id: codeField
+                        objectName: "gateCode"
+                        visible: root.codeForm
+                        label: L.t("Código de acceso")
+                        inputMethodHints: Qt.ImhDigitsOnly
+                        enabled: !root.busy
+                        text: root.homeState.otpController.text
+                        onTextEdited: root.homeState.otpController.text = text
+                        onAccepted: root.homeState.gateSignIn()
+                        Layout.fillWidth: true
+                    }
+                    FilledTextField {
+                        objectName: "gateName"
+                        visible: root.codeForm
+                        label: L.t("Nombre (opcional)")
+                        enabled: !root.busy
+                        text: root.homeState.displayNameController.text
+                        onTextEdited: root.homeState.displayNameController.text = text
+                        onAccepted: root.homeState.gateSignIn()
+                        Layout.fillWidth: true
+                    }
+                    FilledButton {
+                        objectName: "gateSend"
+                        visible: root.emailForm
+                        text: L.t("Enviar código")
+                        enabled: !root.busy
+                        Layout.fillWidth: true
+                        onClicked: root.homeState.gateSendCode()
+                    }
+                    FilledButton {
+                        objectName: "gateSignIn"
+                        visible: root.codeForm
+                        text: L.t("Iniciar sesión")
+                        enabled: !root.busy
+                        Layout.fillWidth: true
+                        onClicked: root.homeState.gateSignIn()
+                    }
+                    TextButton {
+                        objectName: "gateBack"
+                        text: L.t("Volver")
+                        enabled: !root.busy
+                        Layout.fillWidth: true
+                        onClicked: root.homeState.gateBack()
+                    }
+                }
             }
 
             LinearProgress {

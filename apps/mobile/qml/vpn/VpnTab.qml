@@ -61,33 +61,40 @@ FocusScope {
 
             Item { implicitHeight: root.margin - 12 }
 
-            ConsentPendingCard {
-                visible: root.homeState.consentPending
+            // The consent card and the relay notice are made only when they show.
+            Loader {
+                active: root.homeState.consentPending
+                visible: active
                 Layout.fillWidth: true
                 Layout.leftMargin: root.margin
                 Layout.rightMargin: root.margin
-                onReview: root.homeState.showConsentScreenNow()
+                sourceComponent: ConsentPendingCard {
+                    onReview: root.homeState.showConsentScreenNow()
+                }
             }
 
-            Rectangle {
-                objectName: "relayNotice"
-                visible: root.homeState.relayRestricted
+            Loader {
+                active: root.homeState.relayRestricted
+                visible: active
                 Layout.fillWidth: true
                 Layout.leftMargin: root.margin
                 Layout.rightMargin: root.margin
-                implicitHeight: relayText.implicitHeight + 24
-                radius: 12
-                // The same pale orange in both themes.
-                color: "#26F39C12"
-                border.width: 1
-                border.color: Theme.tono.caution
-                AppText {
-                    id: relayText
-                    anchors.fill: parent
-                    anchors.margins: 12
-                    text: L.t("Relay está restringido por la política de esta red. En redes que impidan una conexión directa, la VPN puede no estar disponible.")
-                    color: Theme.tono.caution
-                    font.weight: Font.Medium
+                sourceComponent: Rectangle {
+                    objectName: "relayNotice"
+                    implicitHeight: relayText.implicitHeight + 24
+                    radius: 12
+                    // The same pale orange in both themes.
+                    color: "#26F39C12"
+                    border.width: 1
+                    border.color: Theme.tono.caution
+                    AppText {
+                        id: relayText
+                        anchors.fill: parent
+                        anchors.margins: 12
+                        text: L.t("Relay está restringido por la política de esta red. En redes que impidan una conexión directa, la VPN puede no estar disponible.")
+                        color: Theme.tono.caution
+                        font.weight: Font.Medium
+                    }
                 }
             }
 
