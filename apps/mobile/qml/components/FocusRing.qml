@@ -20,20 +20,24 @@ Item {
     anchors.margins: -3
     visible: shownFor
 
-    Rectangle {
+    // Made only while it shows: most controls never have the keyboard's focus.
+    Loader {
         anchors.fill: parent
-        radius: root.radius + 3
-        color: "transparent"
-        border.width: 2
-        border.color: root.outerColor
-    }
-    Rectangle {
-        visible: root.inner
-        anchors.fill: parent
-        anchors.margins: 5
-        radius: Math.max(0, root.radius - 2)
-        color: "transparent"
-        border.width: 2
-        border.color: root.ink
+        active: root.shownFor
+        sourceComponent: Rectangle {
+            radius: root.radius + 3
+            color: "transparent"
+            border.width: 2
+            border.color: root.outerColor
+            Rectangle {
+                visible: root.inner
+                anchors.fill: parent
+                anchors.margins: 5
+                radius: Math.max(0, root.radius - 2)
+                color: "transparent"
+                border.width: 2
+                border.color: root.ink
+            }
+        }
     }
 }

@@ -164,8 +164,9 @@ class ComponentsTest : public QObject {
     QCOMPARE(item("on")->property("implicitHeight").toReal(), 48.0);
   }
 
-  // The keyboard's focus shows a ring, a click's does not; Space clicks once when let go, held
-  // or not; a screen reader's Press clicks as well, and none of them reach a disabled button.
+  // The keyboard's focus shows a ring (drawn only while shown), a click's does not; Space clicks
+  // once when let go, held or not; a screen reader's Press clicks as well, and none of them
+  // reach a disabled button.
   void buttonsAnswerKeysPointerAndReaders() {
     load(R"(Column {
       property int clicks: 0
@@ -175,17 +176,20 @@ class ComponentsTest : public QObject {
     QQuickItem* first = item("first");
     QQuickItem* second = item("second");
     QQuickItem* ring = test::findItem(second, "focusRing");
+    // The ring's one child makes its drawing while it shows.
+    const auto drawn = [ring] { return !ring->childItems().first()->childItems().isEmpty(); };
+    QVERIFY(!drawn());
     first->forceActiveFocus(Qt::TabFocusReason);
     QTest::keyClick(window_.get(), Qt::Key_Tab);
     QVERIFY(second->hasActiveFocus());
     QVERIFY(second->property("visualFocus").toBool());
-    QVERIFY(ring->isVisible());
+    QVERIFY(ring->isVisible() && drawn());
     QCOMPARE(second->property("focusReason").toInt(), int(Qt::TabFocusReason));
 
     click(first);
     QVERIFY(first->hasActiveFocus());
     QVERIFY(!first->property("visualFocus").toBool());
-    QVERIFY(!ring->isVisible());
+    QVERIFY(!ring->isVisible() && !drawn());
     QCOMPARE(root_->property("clicks").toInt(), 1);
 
     QTest::keyPress(window_.get(), Qt::Key_Space);
