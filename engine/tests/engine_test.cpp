@@ -220,9 +220,10 @@ TEST_F(EngineTest, EachEngineReadsThePlatformSettingsAtItsStart) {
 // The desktop portal of a private session bus (the test runs under dbus-run-session).
 class FakePortal {
  public:
-  FakePortal(const char* colorScheme, const char* textScale, const char* delayMs = "0") {
+  // `hold`: the portal answers only once release() is called.
+  FakePortal(const char* colorScheme, const char* textScale, bool hold = false) {
     char* argv[] = {const_cast<char*>(FAKE_PORTAL), const_cast<char*>(colorScheme),
-                    const_cast<char*>(textScale), const_cast<char*>(delayMs), nullptr};
+                    const_cast<char*>(textScale), const_cast<char*>(hold ? "hold" : nullptr), nullptr};
     if (posix_spawn(&pid_, FAKE_PORTAL, nullptr, nullptr, argv, environ) != 0) pid_ = 0;
   }
   ~FakePortal() {
@@ -238,15 +239,18 @@ class FakePortal {
     }
     return false;
   }
-  void setColorScheme(unsigned scheme) const {
-    QDBusMessage call = QDBusMessage::createMethodCall(
-        kService, QStringLiteral("/org/freedesktop/portal/desktop"),
-        QStringLiteral("org.freedesktop.portal.Settings"), QStringLiteral("SetColorScheme"));
-    call << scheme;
-    QDBusConnection::sessionBus().call(call);
-  }
+  void setColorScheme(unsigned scheme) const { call(QStringLiteral("SetColorScheme"), {scheme}); }
+  void release() const { call(QStringLiteral("Release")); }
 
  private:
+  static void call(const QString& method, const QVariantList& arguments = {}) {
+    QDBusMessage message = QDBusMessage::createMethodCall(
+        kService, QStringLiteral("/org/freedesktop/portal/desktop"),
+        QStringLiteral("org.freedesktop.portal.Settings"), method);
+    message.setArguments(arguments);
+    QDBusConnection::sessionBus().call(message);
+  }
+
   static inline const QString kService = QStringLiteral("org.freedesktop.portal.Desktop");
   pid_t pid_ = 0;
 };
@@ -281,19 +285,21 @@ TEST_F(EngineTest, FollowsTheDesktopPortalsAppearance) {
 }
 
 // A portal that answers late does not hold up the first frame; its values apply when they come.
+// The portal holds its answers until the first frame has been drawn, however long that takes.
 TEST_F(EngineTest, ASlowPortalDoesNotDelayTheFirstFrame) {
   unsetenv("TARNEL_COLOR_SCHEME");
   unsetenv("TARNEL_TEXT_SCALE");
   setenv("TARNEL_LOCALE", "en-GB", 1);
-  FakePortal portal("1", "1", "3000");
+  FakePortal portal("1", "1", true);
   ASSERT_TRUE(portal.ready());
   Host host;
   ASSERT_TRUE(host.hasView());
   std::vector<Answer> answers;
   struct Frame {
     Host* host;
+    const FakePortal* portal;
     std::vector<Answer>* answers;
-  } frame{&host, &answers};
+  } frame{&host, &portal, &answers};
   tarnel_engine_set_next_frame_callback(
       host.engine(),
       [](void* data) {
@@ -304,6 +310,7 @@ TEST_F(EngineTest, ASlowPortalDoesNotDelayTheFirstFrame) {
             f->answers->push_back(b);
             f->host->send("test/app", "close", [](Answer) {});
           });
+          f->portal->release();
         });
       },
       &frame);

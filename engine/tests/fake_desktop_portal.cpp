@@ -1,17 +1,18 @@
 // A stand-in for the desktop portal's Settings interface on the session bus, for the engine
-// test: fake_desktop_portal COLOR_SCHEME TEXT_SCALE [DELAY_MS] serves those two values, each
-// answer DELAY_MS late if given (wrapped in two
-// variants, as older portals do) and, on SetColorScheme(u), changes the first and emits
-// SettingChanged like the real portal.
+// test: fake_desktop_portal COLOR_SCHEME TEXT_SCALE [hold] serves those two values (wrapped in
+// two variants, as older portals do), with "hold" only once Release() has been called, and,
+// on SetColorScheme(u), changes the first and emits SettingChanged like the real portal.
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusContext>
 #include <QDBusMessage>
 #include <QDBusVariant>
 #include <QObject>
-#include <QTimer>
-#include <cstdio>
+#include <QList>
 #include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <utility>
 #include <sys/prctl.h>
 
 class Settings : public QObject, protected QDBusContext {
@@ -19,8 +20,8 @@ class Settings : public QObject, protected QDBusContext {
   Q_CLASSINFO("D-Bus Interface", "org.freedesktop.portal.Settings")
 
  public:
-  Settings(uint colorScheme, double textScale, int delayMs)
-      : colorScheme_(colorScheme), textScale_(textScale), delayMs_(delayMs) {}
+  Settings(uint colorScheme, double textScale, bool hold)
+      : colorScheme_(colorScheme), textScale_(textScale), hold_(hold) {}
 
  public slots:
   QDBusVariant Read(const QString& group, const QString& key) {
@@ -33,12 +34,17 @@ class Settings : public QObject, protected QDBusContext {
     else
       sendErrorReply(QStringLiteral("org.freedesktop.portal.Error.NotFound"), key);
     const QDBusVariant answer(QVariant::fromValue(QDBusVariant(value)));
-    if (delayMs_ > 0 && value.isValid()) {
+    if (hold_ && value.isValid()) {
       setDelayedReply(true);
-      const QDBusMessage reply = message().createReply(QVariant::fromValue(answer));
-      QTimer::singleShot(delayMs_, [reply] { QDBusConnection::sessionBus().send(reply); });
+      held_ << message().createReply(QVariant::fromValue(answer));
     }
     return answer;
+  }
+
+  // Sends the answers held so far, and answers at once from now on.
+  void Release() {
+    hold_ = false;
+    for (const QDBusMessage& reply : std::exchange(held_, {})) QDBusConnection::sessionBus().send(reply);
   }
 
   void SetColorScheme(uint colorScheme) {
@@ -53,7 +59,8 @@ class Settings : public QObject, protected QDBusContext {
  private:
   uint colorScheme_;
   double textScale_;
-  int delayMs_;
+  bool hold_;
+  QList<QDBusMessage> held_;
 };
 
 int main(int argc, char** argv) {
@@ -63,7 +70,7 @@ int main(int argc, char** argv) {
   if (argc != 3 && argc != 4) return 2;
   Settings settings(QString::fromLocal8Bit(argv[1]).toUInt(),
                     QString::fromLocal8Bit(argv[2]).toDouble(),
-                    argc == 4 ? QString::fromLocal8Bit(argv[3]).toInt() : 0);
+                    argc == 4 && std::strcmp(argv[3], "hold") == 0);
   QDBusConnection bus = QDBusConnection::sessionBus();
   if (!bus.registerObject(QStringLiteral("/org/freedesktop/portal/desktop"), &settings,
                           QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllSignals) ||
