@@ -56,15 +56,20 @@ Item {
                 Accessible.role: Accessible.Heading
                 Accessible.name: text
             }
-            AppText {
-                objectName: "gateOfflineTitle"
-                visible: root.offline
-                text: L.t("No se puede conectar con el servicio de cuentas")
-                textStyle: AppText.TitleMedium
-                horizontalAlignment: Text.AlignHCenter
+            // The offline state's title and buttons, the cancel button and the progress bar are
+            // made only when they show, as the forms below.
+            Loader {
+                active: root.offline
+                visible: active
                 Layout.fillWidth: true
-                Accessible.role: Accessible.Heading
-                Accessible.name: text
+                sourceComponent: AppText {
+                    objectName: "gateOfflineTitle"
+                    text: L.t("No se puede conectar con el servicio de cuentas")
+                    textStyle: AppText.TitleMedium
+                    horizontalAlignment: Text.AlignHCenter
+                    Accessible.role: Accessible.Heading
+                    Accessible.name: text
+                }
             }
             AppText {
                 objectName: "gateSubtitle"
@@ -80,20 +85,26 @@ Item {
             }
 
             // Offline: the accounts are kept; check them again, or sign in with another one
-            FilledButton {
-                objectName: "gateRetry"
-                visible: root.offline
-                text: L.t("Reintentar")
-                enabled: !root.homeState.checkingAccounts
+            Loader {
+                active: root.offline
+                visible: active
                 Layout.fillWidth: true
-                onClicked: root.homeState.gateRetry()
-            }
-            TextButton {
-                objectName: "gateSignInAnother"
-                visible: root.offline
-                text: L.t("Iniciar sesión con otra cuenta")
-                Layout.fillWidth: true
-                onClicked: root.homeState.gateSignInAnother()
+                sourceComponent: ColumnLayout {
+                    spacing: column.spacing
+                    FilledButton {
+                        objectName: "gateRetry"
+                        text: L.t("Reintentar")
+                        enabled: !root.homeState.checkingAccounts
+                        Layout.fillWidth: true
+                        onClicked: root.homeState.gateRetry()
+                    }
+                    TextButton {
+                        objectName: "gateSignInAnother"
+                        text: L.t("Iniciar sesión con otra cuenta")
+                        Layout.fillWidth: true
+                        onClicked: root.homeState.gateSignInAnother()
+                    }
+                }
             }
 
             // Intro
@@ -105,13 +116,16 @@ Item {
                 enabled: !root.busy
                 onClicked: root.homeState.gateContinueWithEmail()
             }
-            TextButton {
-                objectName: "gateCancel"
-                visible: !root.offline && !root.homeState.emailMode && root.homeState.addingAccount
-                text: L.t("Cancelar")
-                enabled: !root.busy
+            Loader {
+                active: !root.offline && !root.homeState.emailMode && root.homeState.addingAccount
+                visible: active
                 Layout.fillWidth: true
-                onClicked: root.homeState.gateCancel()
+                sourceComponent: TextButton {
+                    objectName: "gateCancel"
+                    text: L.t("Cancelar")
+                    enabled: !root.busy
+                    onClicked: root.homeState.gateCancel()
+                }
             }
 
             // E-mail and code forms: made when the e-mail sign-in is chosen.
@@ -181,12 +195,15 @@ Item {
                 }
             }
 
-            LinearProgress {
-                objectName: "gateBusy"
-                visible: root.busy || (root.offline && root.homeState.checkingAccounts)
-                label: root.offline ? L.t("Reintentar")
-                     : root.codeForm ? L.t("Iniciar sesión") : L.t("Enviar código")
+            Loader {
+                active: root.busy || (root.offline && root.homeState.checkingAccounts)
+                visible: active
                 Layout.fillWidth: true
+                sourceComponent: LinearProgress {
+                    objectName: "gateBusy"
+                    label: root.offline ? L.t("Reintentar")
+                         : root.codeForm ? L.t("Iniciar sesión") : L.t("Enviar código")
+                }
             }
             AppText {
                 objectName: "gateError"
