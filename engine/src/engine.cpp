@@ -57,8 +57,6 @@ void Engine::setNextFrameCallback(void (*callback)(void*), void* userData) {
 }
 
 void Engine::frameDrawn() {
-  // Not before: the first frame (the loading screen) needs no fonts and does not wait for them.
-  if (!frameSeen_) fonts_.start();
   frameSeen_ = true;
   // Taken before the call: the callback runs once even if it sets a new one.
   void (*callback)(void*) = nextFrame_;

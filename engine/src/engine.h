@@ -1,6 +1,5 @@
 // One engine: its launch settings, messenger, plugin registrars, platform settings and the
-// pending next-frame callback; after the first frame the font database is read on a thread of
-// its own. The Qt runtime behind it (QGuiApplication) is started by the first engine and lives
+// pending next-frame callback. The Qt runtime behind it (QGuiApplication) is started by the first engine and lives
 // as long as the process.
 #pragma once
 
@@ -8,7 +7,6 @@
 #include <memory>
 #include <string>
 
-#include "font_warm_up.h"
 #include "launch_settings.h"
 #include "messenger.h"
 #include "system_platform_settings.h"
@@ -46,7 +44,6 @@ class Engine {
   static Engine* from(TarnelEngine* handle) { return reinterpret_cast<Engine*>(handle); }
 
  private:
-  FontWarmUp fonts_;  // first, so that it is joined last
   LaunchSettings settings_;
   Messenger messenger_;
   SystemPlatformSettings platform_;

@@ -1,6 +1,6 @@
 // A stand-in for the desktop portal's Settings interface on the session bus, for the engine
 // test: fake_desktop_portal COLOR_SCHEME TEXT_SCALE [hold] serves those two values (wrapped in
-// two variants, as older portals do), with "hold" only once Release() has been called, and,
+// two variants, as older portals do; with "hold", only once Release() has been called) and,
 // on SetColorScheme(u), changes the first and emits SettingChanged like the real portal.
 #include <QCoreApplication>
 #include <QDBusConnection>
