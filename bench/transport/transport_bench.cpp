@@ -9,8 +9,8 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QSslCipher>
-#include <QSslSocket>
+#include <QNetworkProxy>
+#include <QTcpSocket>
 #include <QUrl>
 #include <algorithm>
 #include <cstdio>
@@ -22,6 +22,7 @@
 #include "net/account_client.h"
 #include "net/https_transport.h"
 #include "net/tls_pin.h"
+#include "net/tls_session.h"
 
 namespace {
 
@@ -76,15 +77,23 @@ struct Negotiated {
   bool operator==(const Negotiated&) const = default;
 };
 
-// What our side negotiates: the transport leaves protocol versions and cipher suites at Qt's
-// defaults, so a socket with that configuration tells.
+// What our side negotiates: a handshake of the transport's own kind of session.
 Negotiated oursNegotiates(const QUrl& url) {
-  QSslSocket socket;
-  socket.setPeerVerifyMode(QSslSocket::VerifyNone);
-  socket.connectToHostEncrypted(url.host(), static_cast<quint16>(url.port()));
-  if (!socket.waitForEncrypted(10000)) die(QStringLiteral("probe: ") + socket.errorString());
-  const QSslCipher cipher = socket.sessionCipher();
-  return {cipher.protocolString(), cipher.name()};
+  const std::unique_ptr<TlsSession> session = TlsSession::create(url.host());
+  if (!session) die(QStringLiteral("probe: no TLS session"));
+  QTcpSocket socket;
+  socket.setProxy(QNetworkProxy::NoProxy);
+  socket.connectToHost(url.host(), static_cast<quint16>(url.port()));
+  if (!socket.waitForConnected(10000)) die(QStringLiteral("probe: ") + socket.errorString());
+  QByteArray ignored;
+  for (TlsSession::State state = session->advance(ignored); state != TlsSession::State::Established;
+       state = session->advance(ignored)) {
+    if (state != TlsSession::State::Handshaking) die(QStringLiteral("probe: ") + session->error());
+    socket.write(session->takeOutgoing());
+    if (!socket.waitForReadyRead(10000)) die(QStringLiteral("probe: ") + socket.errorString());
+    session->receive(socket.readAll());
+  }
+  return {session->protocol(), session->cipher()};
 }
 
 // libcurl the way `curl -k --pinnedpubkey --no-sessionid --http1.1 --noproxy '*'` works, plus

@@ -30,6 +30,9 @@ WINDOWS_DEFINES = ["UNICODE", "_UNICODE", "WIN32", "WIN64", "_WIN64", "MINGW_HAS
 # never reach the MinGW search path (glibc's headers would shadow MinGW's), so these come
 # through links.
 LINKED_HEADERS = ["boost", "nlohmann", "qt6keychain", "simdjson.h"]
+# Header folders that Debian splits between /usr/include and its multiarch folder: a folder of
+# links to the files of both.
+MERGED_HEADER_FOLDERS = ["openssl"]
 # Qt's private headers carry the configuration of the Qt they come with: Linux's includes
 # <alloca.h>, where Qt for Windows, configured for MinGW, includes <malloc.h>.
 PRIVATE_HEADER_SHIMS = {"alloca.h": "#include <malloc.h>\n"}
@@ -119,6 +122,14 @@ def compile_units(units, compile_commands, compiler, work, jobs):
         link = links / name
         if not link.is_symlink():
             link.symlink_to(Path("/usr/include") / name)
+    for name in MERGED_HEADER_FOLDERS:
+        folder = links / name
+        folder.mkdir(exist_ok=True)
+        for source in [Path("/usr/include") / name, *Path("/usr/include").glob(f"*-linux-gnu/{name}")]:
+            for header in source.iterdir():
+                link = folder / header.name
+                if not link.is_symlink():
+                    link.symlink_to(header)
     for name, text in PRIVATE_HEADER_SHIMS.items():
         shim = links / name
         if not shim.exists() or shim.read_text() != text:

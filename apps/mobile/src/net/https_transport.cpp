@@ -1,18 +1,16 @@
 #include "net/https_transport.h"
 
-#include <QCoreApplication>
 #include <QCoroSignal>
 #include <QNetworkProxy>
-#include <QSslConfiguration>
-#include <QSslSocket>
+#include <QTcpSocket>
 #include <QTimer>
-#include <QtNetwork/private/qsslsocket_p.h>
 #include <exception>
 #include <memory>
 #include <type_traits>
 
 #include "core/errors.h"
 #include "net/tls_pin.h"
+#include "net/tls_session.h"
 
 namespace tarnel {
 
@@ -72,47 +70,6 @@ QByteArray serialize(const HttpRequest& request) {
   return out;
 }
 
-// The TLS set-up that every exchange shares (on the UI thread, the only one that sends).
-// Creating the TLS library's context (its algorithms, the cipher list) is a large share of the
-// client's work in a handshake, so the context made for the first pinned handshake serves the
-// later ones, as Qt's own HTTP connections share theirs. Each exchange still opens its own
-// connection with a full handshake: no session is cached, kept or offered again.
-class TlsSetup {
- public:
-  static TlsSetup& instance() {
-    static TlsSetup setup;
-    return setup;
-  }
-
-  void prepare(QSslSocket& socket) const {
-    socket.setSslConfiguration(configuration_);
-    socket.setProxy(QNetworkProxy::NoProxy);
-    if (context_) QSslSocketPrivate::checkSettingSslContext(&socket, context_);
-  }
-
-  // After a handshake whose key matched a pin. Backends without a shareable context give none.
-  void keepContextOf(QSslSocket& socket) {
-    if (!context_) context_ = QSslSocketPrivate::sslContext(&socket);
-  }
-
- private:
-  TlsSetup() {
-    configuration_ = QSslConfiguration::defaultConfiguration();
-    configuration_.setPeerVerifyMode(QSslSocket::VerifyNone);  // trust comes from the pin alone
-    // No certificate authority is consulted, so none is looked up for the peer's chain.
-    configuration_.setCaCertificates({});
-    configuration_.setAllowedNextProtocols({QByteArrayLiteral("http/1.1")});
-    configuration_.setSslOption(QSsl::SslOptionDisableSessionSharing, true);
-    configuration_.setSslOption(QSsl::SslOptionDisableSessionPersistence, true);
-    // The context's code lives in the TLS plug-in, which is unloaded after the application
-    // object but possibly before this object's static destruction.
-    qAddPostRoutine([] { instance().context_.reset(); });
-  }
-
-  QSslConfiguration configuration_;
-  std::shared_ptr<QSslContext> context_;
-};
-
 // The life of one connection: connect, handshake, pin check, request, answer. Emits finished()
 // once, with either response() or error() set; the socket is closed by then.
 class Exchange : public QObject {
@@ -146,29 +103,27 @@ class Exchange : public QObject {
   HttpResponse takeResponse() { return reader_.take(); }
 
   void start() {
-    TlsSetup::instance().prepare(socket_);
+    tls_ = TlsSession::create(host());
+    if (!tls_) {
+      fail(std::make_exception_ptr(TlsHandshakeException(QStringLiteral("TLS initialization failed"))));
+      return;
+    }
+    socket_.setProxy(QNetworkProxy::NoProxy);
 
     connect(&connectTimer_, &QTimer::timeout, this, [this] { timedOut("Connection"); });
     // A peer that stops sending must not hold the exchange (and whoever waits for it) forever,
     // nor one that keeps sending a byte now and then.
     connect(&silenceTimer_, &QTimer::timeout, this, [this] { timedOut("Response"); });
     connect(&deadlineTimer_, &QTimer::timeout, this, [this] { timedOut("Exchange"); });
-    // Direct connection: the check runs inside the handshake's completion, before the socket
-    // can carry anything of ours.
-    connect(&socket_, &QSslSocket::encrypted, this, [this] { guarded(&Exchange::onEncrypted); },
-            Qt::DirectConnection);
-    // The request follows the handshake's last flight at once, without waiting for its
-    // acknowledgement (one round trip on a real network).
-    connect(&socket_, &QSslSocket::connected, this,
-            [this] { socket_.setSocketOption(QAbstractSocket::LowDelayOption, 1); });
-    connect(&socket_, &QSslSocket::readyRead, this, [this] { guarded(&Exchange::onReadyRead); });
-    connect(&socket_, &QSslSocket::disconnected, this, [this] { guarded(&Exchange::onClosed); });
-    connect(&socket_, &QSslSocket::errorOccurred, this,
+    connect(&socket_, &QTcpSocket::connected, this, [this] { guarded(&Exchange::onConnected); });
+    connect(&socket_, &QTcpSocket::readyRead, this, [this] { guarded(&Exchange::onReadyRead); });
+    connect(&socket_, &QTcpSocket::disconnected, this, [this] { guarded(&Exchange::onClosed); });
+    connect(&socket_, &QTcpSocket::errorOccurred, this,
             [this](QAbstractSocket::SocketError error) { guarded([&] { onError(error); }); });
 
     connectTimer_.start();
     deadlineTimer_.start();
-    socket_.connectToHostEncrypted(host(), port());
+    socket_.connectToHost(host(), port());
   }
 
  signals:
@@ -204,24 +159,59 @@ class Exchange : public QObject {
                                                       .arg(QLatin1String(what), host(), QString::number(port())))));
   }
 
-  void onEncrypted() {
+  void onConnected() {
     if (done_) return;
-    connectTimer_.stop();
-    const QSslCertificate certificate = socket_.peerCertificate();
-    if (certificate.isNull() || !detail::matchesAny(certificate.toDer(), pins_)) {
-      fail(std::make_exception_ptr(TlsHandshakeException(QStringLiteral("TLS SPKI pin mismatch"))));
-      return;
-    }
-    verified_ = true;
-    TlsSetup::instance().keepContextOf(socket_);
-    socket_.write(serialize(request_));
-    silenceTimer_.start();
+    // The request follows the handshake's last flight at once, without waiting for its
+    // acknowledgement (one round trip on a real network).
+    socket_.setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    advance();  // the client's first flight
   }
 
   void onReadyRead() {
-    if (done_ || !verified_) return;
+    if (done_) return;
+    tls_->receive(socket_.readAll());
+    advance();
+  }
+
+  // Takes the session as far as what has arrived allows, and sends what it produced.
+  void advance() {
+    QByteArray plaintext;
+    TlsSession::State state = tls_->advance(plaintext);
+    if (state == TlsSession::State::Established && !verified_) {
+      // Checked before anything of ours leaves: not even the handshake's last message has been
+      // sent, so a peer whose key is not pinned gets nothing more from us.
+      if (!onEstablished()) return;
+      state = tls_->advance(plaintext);
+    }
+    if (state == TlsSession::State::Failed) {
+      fail(std::make_exception_ptr(TlsHandshakeException(tls_->error())));
+      return;
+    }
+    if (const QByteArray out = tls_->takeOutgoing(); !out.isEmpty()) socket_.write(out);
+    if (!plaintext.isEmpty()) {
+      silenceTimer_.start();
+      if (reader_.feed(plaintext)) {
+        end();
+        return;
+      }
+    }
+    if (state == TlsSession::State::Closed) finishAtClose();
+  }
+
+  // The handshake is done: the pin decides whether the request goes out.
+  bool onEstablished() {
+    connectTimer_.stop();
+    if (!detail::matchesAny(tls_->peerCertificate(), pins_)) {
+      fail(std::make_exception_ptr(TlsHandshakeException(QStringLiteral("TLS SPKI pin mismatch"))));
+      return false;
+    }
+    verified_ = true;
+    if (!tls_->write(serialize(request_))) {
+      fail(std::make_exception_ptr(TlsHandshakeException(tls_->error())));
+      return false;
+    }
     silenceTimer_.start();
-    if (reader_.feed(socket_.readAll())) end();
+    return true;
   }
 
   void onError(QAbstractSocket::SocketError error) {
@@ -230,26 +220,24 @@ class Exchange : public QObject {
       onClosed();
       return;
     }
-    const QString text = socket_.errorString();
-    switch (error) {
-      case QAbstractSocket::SslHandshakeFailedError:
-      case QAbstractSocket::SslInternalError:
-      case QAbstractSocket::SslInvalidUserDataError:
-        fail(std::make_exception_ptr(TlsHandshakeException(text)));
-        break;
-      default:
-        fail(std::make_exception_ptr(NetworkException(text)));
-    }
+    fail(std::make_exception_ptr(NetworkException(socket_.errorString())));
   }
 
-  // The peer closed: whatever it sent must form a complete answer.
+  // The peer closed the connection: what it sent last is read first.
   void onClosed() {
+    if (done_) return;
+    if (socket_.bytesAvailable() > 0) onReadyRead();
     if (done_) return;
     if (!verified_) {
       fail(std::make_exception_ptr(NetworkException(QStringLiteral("Connection closed before the TLS handshake completed"))));
       return;
     }
-    if (!reader_.feed(socket_.readAll())) reader_.finish();
+    finishAtClose();
+  }
+
+  // Whatever the peer sent must form a complete answer.
+  void finishAtClose() {
+    reader_.finish();
     end();
   }
 
@@ -270,7 +258,8 @@ class Exchange : public QObject {
 
   HttpRequest request_;
   QStringList pins_;
-  QSslSocket socket_;
+  QTcpSocket socket_;
+  std::unique_ptr<TlsSession> tls_;
   QTimer connectTimer_;
   QTimer silenceTimer_;
   QTimer deadlineTimer_;

@@ -1,11 +1,11 @@
 #include "net/tls_warm_up.h"
 
 #include <QCoreApplication>
-#include <QSslConfiguration>
-#include <QSslSocket>
 #include <QThread>
 #include <atomic>
 #include <memory>
+
+#include "net/tls_session.h"
 
 namespace tarnel {
 
@@ -23,11 +23,7 @@ WarmUp& warmUp() {
 
 void prepare() noexcept {
   try {
-    // Loads the backend plug-in and the TLS library and initialises both; false when none works.
-    if (!QSslSocket::supportsSsl()) return;
-    // The default configuration is built from the library's cipher and group tables.
-    static_cast<void>(QSslConfiguration::defaultConfiguration());
-    warmUp().ready = true;
+    warmUp().ready = TlsSession::prepare();
   } catch (...) {
     // Only time is lost: the first exchange does the rest, and reports what fails.
   }

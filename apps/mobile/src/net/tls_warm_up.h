@@ -1,13 +1,12 @@
-// Prepares the TLS layer ahead of the first pinned exchange, on a worker thread: Qt's TLS
-// backend plug-in and the TLS library it brings are loaded and initialised, and the default
-// configuration with its cipher and group tables is built. Without it the first exchange does
-// all of that on the UI thread, once the keyring has answered.
+// Prepares the TLS layer ahead of the first pinned exchange, on a worker thread: the TLS module
+// and the TLS library it brings are loaded and initialised, and the context that sessions share
+// (algorithms, cipher list, options) is made (TlsSession::prepare). Without it the first
+// exchange does all of that on the UI thread, once the keyring has answered.
 //
-// Only what the whole process shares is prepared: no connection, TLS context or session, so
-// every exchange still makes its own full handshake and pin check. Qt guards this set-up with
-// its own locks: an exchange that starts while the warm-up runs waits inside Qt for the step
-// under way, then finds it done. A warm-up that finds no usable TLS backend leaves nothing
-// behind; the exchange then tries, and reports, as it would have without it.
+// Only what the whole process shares is prepared: no connection or session, so every exchange
+// still makes its own full handshake and pin check. An exchange that starts while the warm-up
+// runs waits for it inside TlsSession::prepare, then finds it done. A warm-up that finds no
+// usable TLS module leaves the exchange to report it.
 #pragma once
 
 namespace tarnel {

@@ -138,6 +138,28 @@ class HttpsTransportTest : public QObject {
     QCOMPARE(server.negotiatedProtocols(), QByteArrayList{"http/1.1"});
   }
 
+  // The ClientHello names the server (server_name, extension 0) by its host name only: an
+  // address is never sent as a name.
+  void namesTheServerOnlyByHostName_data() {
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<QByteArray>("named");
+    QTest::newRow("address") << QStringLiteral("127.0.0.1") << QByteArray();
+    QTest::newRow("host name") << QStringLiteral("localhost") << QByteArray("localhost");
+  }
+  void namesTheServerOnlyByHostName() {
+    QFETCH(QString, host);
+    QFETCH(QByteArray, named);
+    RawTcpServer silent;
+    PinnedHttpClient client = createPinnedHttpClient(pinned_.pin);
+    client.setConnectTimeout(std::chrono::milliseconds(300));
+    errorText<NetworkException>(client.send(get(host, silent.port())));
+    const QMap<int, QByteArray> extensions = testing::extensionsOfClientHello(silent.firstBytes());
+    QVERIFY(extensions.contains(0x10));  // the ClientHello was read
+    // server_name_list (2 bytes of length), then one entry: type 0, 2 bytes of length, the name.
+    QCOMPARE(extensions.value(0).mid(5), named);
+    QCOMPARE(extensions.contains(0), !named.isEmpty());
+  }
+
   void boundsConnectAndHandshakeAndOffersAlpn() {
     RawTcpServer silent;  // accepts TCP, never answers the ClientHello
     PinnedHttpClient client = createPinnedHttpClient(pinned_.pin);

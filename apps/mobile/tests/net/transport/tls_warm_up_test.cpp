@@ -1,7 +1,5 @@
 // The TLS warm-up against the first pinned exchanges of a process, with the local account
-// service in its own process, so that nothing here has loaded the TLS layer before.
-#include <QScopeGuard>
-#include <QTemporaryDir>
+// service in its own process, so that nothing here has loaded the TLS module before.
 #include <QTest>
 
 #include "account_service_process.h"
@@ -22,20 +20,7 @@ class TlsWarmUpTest : public QObject {
  private slots:
   void initTestCase() { QVERIFY(service_.running()); }
 
-  // Qt finds no TLS backend: the warm-up says so and the exchange fails as it would without it.
-  // Nothing of the TLS layer is loaded then, which leaves the next case its first exchange.
-  void aFailedWarmUpLeavesTheExchangeItsOwnError() {
-    const auto restore = qScopeGuard([paths = QCoreApplication::libraryPaths()] {
-      QCoreApplication::setLibraryPaths(paths);
-    });
-    QTemporaryDir empty;
-    QCoreApplication::setLibraryPaths({empty.path()});
-    TlsWarmUp::start();
-    QVERIFY(!TlsWarmUp::wait());
-    QCOMPARE(errorText<TlsHandshakeException>(client().send(me())), QStringLiteral("TLS initialization failed"));
-  }
-
-  // The worker loads the TLS layer while the exchange begins on this thread.
+  // The worker loads the TLS module while the exchange begins on this thread.
   void theFirstExchangeWaitsForAWarmUpUnderWay() {
     TlsWarmUp::start();
     QVERIFY(TlsWarmUp::running());
