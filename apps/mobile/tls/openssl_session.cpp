@@ -24,8 +24,10 @@ SSL_CTX* sharedContext = nullptr;
 bool makeSharedContext() {
   SSL_CTX* context = SSL_CTX_new(TLS_client_method());
   if (context == nullptr) return false;
-  // Trust comes from the pin that the session's owner checks, never from an authority.
+  // Trust comes from the pin that the session's owner checks, never from an authority: the
+  // library's chain verification, whose verdict would be ignored, is not run at all.
   SSL_CTX_set_verify(context, SSL_VERIFY_NONE, nullptr);
+  SSL_CTX_set_cert_verify_callback(context, [](X509_STORE_CTX*, void*) { return 1; }, nullptr);
   const bool configured =
       SSL_CTX_set_min_proto_version(context, TLS1_2_VERSION) == 1 &&
       // The ALPN list: exactly HTTP/1.1.
