@@ -4,6 +4,7 @@
 #include <QHostInfo>
 #include <QNetworkProxyFactory>
 #include <QTest>
+#include <memory>
 #include <optional>
 
 #include "core/errors.h"
@@ -38,6 +39,44 @@ HttpRequest get(const QString& host, quint16 port, const QString& path = QString
 HttpRequest get(quint16 port, const QString& path = QStringLiteral("/")) {
   return get(QStringLiteral("127.0.0.1"), port, path);
 }
+
+// Relays connections to a server on 127.0.0.1. Once the client has written twice (its
+// ClientHello, then the end of its handshake with the request), it flips one byte inside the
+// next record the server sends (past its 5-byte header): a record that fails its check.
+class TamperingRelay : public QTcpServer {
+ public:
+  explicit TamperingRelay(quint16 target) : target_(target) { listen(QHostAddress::LocalHost, 0); }
+  quint16 port() const { return serverPort(); }
+
+ protected:
+  void incomingConnection(qintptr descriptor) override {
+    auto* client = new QTcpSocket(this);
+    client->setSocketDescriptor(descriptor);
+    auto* server = new QTcpSocket(this);
+    server->connectToHost(QHostAddress::LocalHost, target_);
+    auto writes = std::make_shared<int>(0);
+    auto damaged = std::make_shared<bool>(false);
+    connect(client, &QTcpSocket::readyRead, server, [=] {
+      ++*writes;
+      server->write(client->readAll());
+    });
+    connect(server, &QTcpSocket::readyRead, client, [=] {
+      QByteArray bytes = server->readAll();
+      // The server's first flight was all relayed before the client could end its handshake,
+      // so what comes after begins with a record.
+      if (*writes >= 2 && !*damaged && bytes.size() > 10) {
+        bytes[10] = static_cast<char>(~bytes[10]);
+        *damaged = true;
+      }
+      client->write(bytes);
+    });
+    connect(server, &QTcpSocket::disconnected, client, &QTcpSocket::disconnectFromHost);
+    connect(client, &QTcpSocket::disconnected, server, &QTcpSocket::disconnectFromHost);
+  }
+
+ private:
+  quint16 target_;
+};
 
 struct LoopbackAlias {
   QString name;
@@ -184,6 +223,18 @@ class HttpsTransportTest : public QObject {
     QVERIFY2(text.contains(QLatin1String("timed out")), qPrintable(text));
     QCOMPARE(server.requests().size(), 1);
     QVERIFY(server.waitForClosed(1));
+  }
+
+  // Records damaged after the handshake fail the exchange with the TLS layer's account; nothing
+  // of what arrived counts as an answer.
+  void failsOnRecordsDamagedAfterTheHandshake() {
+    TlsTestServer server(pinned_, selfSigned_);
+    server.setProtocol(QSsl::TlsV1_3);
+    TamperingRelay relay(server.port());
+    const QString text = errorText<TlsHandshakeException>(createPinnedHttpClient(pinned_.pin).send(get(relay.port())));
+    QVERIFY2(text.startsWith(QLatin1String("Error while reading: error:")) && text.contains(QLatin1String("bad record mac")),
+             qPrintable(text));
+    QCOMPARE(server.requests().size(), 1);  // damaged on the way back only
   }
 
   void passesTheTlsLayersHandshakeFailureOn() {
