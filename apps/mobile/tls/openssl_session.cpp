@@ -3,6 +3,7 @@
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
 
+#include <climits>
 #include <new>
 
 #include "net/tls_session.h"
@@ -59,10 +60,18 @@ class OpenSslSession final : public TlsSession {
   ~OpenSslSession() override { SSL_free(ssl_); }  // frees both buffers too
 
   void receive(QByteArrayView bytes) override {
-    if (!bytes.isEmpty()) BIO_write(incoming_, bytes.data(), static_cast<int>(bytes.size()));
+    if (bytes.isEmpty() || state_ == State::Failed) return;
+    ERR_clear_error();
+    // Bytes the buffer could not take (it grows until memory runs out) would leave a gap in
+    // the stream: the session fails instead.
+    if (bytes.size() > INT_MAX || BIO_write(incoming_, bytes.data(), static_cast<int>(bytes.size())) != bytes.size()) {
+      error_ = takeLibraryError("Error while reading");
+      state_ = State::Failed;
+    }
   }
 
   State advance(QByteArray& plaintext) override {
+    if (state_ == State::Failed) return state_;
     if (state_ == State::Handshaking) {
       ERR_clear_error();
       const int result = SSL_do_handshake(ssl_);
