@@ -45,7 +45,11 @@ struct Module {
 const Module& module() {
   static const Module loaded = [] {
     Module result;
-    QLibrary library(QDir(folderOfThisLibrary()).filePath(QStringLiteral("tarnel-tls")));
+    // Only ever the module beside app.so: never one found in the current folder or the
+    // library search path.
+    const QString folder = folderOfThisLibrary();
+    if (folder.isEmpty()) return result;
+    QLibrary library(QDir(folder).filePath(QStringLiteral("tarnel-tls")));
     const auto prepare = reinterpret_cast<TarnelTlsPrepare>(library.resolve("tarnel_tls_prepare"));
     const auto create = reinterpret_cast<TarnelTlsCreate>(library.resolve("tarnel_tls_create"));
     if (prepare != nullptr && create != nullptr && prepare()) result.create = create;

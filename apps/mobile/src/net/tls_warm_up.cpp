@@ -33,15 +33,11 @@ void prepare() noexcept {
 
 void TlsWarmUp::start() {
   WarmUp& state = warmUp();
-  if (state.ready || running()) return;
-  if (state.thread) {
-    state.thread->wait();
-  } else {
-    // The plug-in's code must not be unloaded under a warm-up that is still running.
-    qAddPostRoutine([] {
-      if (std::unique_ptr<QThread> thread = std::move(warmUp().thread)) thread->wait();
-    });
-  }
+  if (state.thread) return;
+  // A thread still running when the application object goes would end the process.
+  qAddPostRoutine([] {
+    if (std::unique_ptr<QThread> thread = std::move(warmUp().thread)) thread->wait();
+  });
   state.thread.reset(QThread::create(&prepare));
   state.thread->start();
 }

@@ -13,8 +13,9 @@ namespace tarnel {
 
 class TlsWarmUp {
  public:
-  // Starts a warm-up and returns at once, unless one is running or one has succeeded. On the
-  // UI thread, with the application object alive: its end waits for a warm-up still running.
+  // Starts the warm-up and returns at once; later calls do nothing, as the module is set up once
+  // per process, whatever the outcome. On the UI thread, with the application object alive:
+  // its end waits for a warm-up still running.
   static void start();
   // A started warm-up has not ended yet.
   static bool running();
