@@ -1,19 +1,26 @@
 // One full pinned exchange on loopback (TCP connect, TLS handshake, pin check, request,
 // answer), ours against libcurl making the same request to the same local account service in
 // the same process: a fresh connection and a full handshake every time on both sides (no
-// connection reuse, no session resumption), taken in turn, one of each per round.
+// connection reuse, no session resumption), taken in turn, one of each per round. Wall time and
+// the processor time of the calling thread (where both sides do all their work).
 //
-//   tarnel-bench-transport [RUNS]     (default 200)
+//   tarnel-bench-transport [RUNS] [NODES]     (default 200; GET /me)
+//
+// With NODES, the request is the node list, which the service answers with that many nodes
+// (10000 make about 1.7 MB): what a large answer costs to receive, decrypt and read.
 #include <curl/curl.h>
 #include <openssl/ssl.h>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QNetworkProxy>
 #include <QTcpSocket>
 #include <QUrl>
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -37,6 +44,38 @@ double median(std::vector<double> values) {
   std::sort(values.begin(), values.end());
   const std::size_t n = values.size();
   return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+double threadCpuMs() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
+// A node list shaped like the service's, as the idle benchmark serves it.
+QByteArray nodeListRule(int count) {
+  static const char* const systems[][2] = {
+      {"linux", "Debian 12"}, {"macOS", "14.5"}, {"windows", "11"}, {"iOS", "17.4"}, {"android", "14"}};
+  QByteArray body = "{\"data\": [";
+  for (int i = 1; i <= count; ++i) {
+    if (i > 1) body += ", ";
+    body += QStringLiteral(
+                "{\"ID\": \"node-%1\", \"Hostname\": \"device-%1\", \"IPAddress\": \"100.%2.%3.%4\", "
+                "\"OS\": \"%5\", \"OSVersion\": \"%6\", \"Approved\": true, "
+                "\"LastSeen\": \"2026-12-18T10:00:00Z\"}")
+                .arg(i)
+                .arg(64 + i / 65536)
+                .arg(i / 256 % 256)
+                .arg(i % 256 + (i % 256 == 0))
+                .arg(QLatin1String(systems[i % 5][0]), QLatin1String(systems[i % 5][1]))
+                .toUtf8();
+  }
+  body += "]}";
+  QJsonObject rule{{QStringLiteral("path"), QStringLiteral("/api/v1/account/nodes")},
+                   {QStringLiteral("method"), QStringLiteral("GET")},
+                   {QStringLiteral("status"), 200},
+                   {QStringLiteral("body"), QString::fromUtf8(body)}};
+  return QJsonDocument(rule).toJson(QJsonDocument::Compact);
 }
 
 double percentile(std::vector<double> values, double p) {
@@ -91,7 +130,7 @@ Negotiated oursNegotiates(const QUrl& url) {
     if (state != TlsSession::State::Handshaking) die(QStringLiteral("probe: ") + session->error());
     socket.write(session->takeOutgoing());
     if (!socket.waitForReadyRead(10000)) die(QStringLiteral("probe: ") + socket.errorString());
-    session->receive(socket.readAll());
+    session->receive(socket.read(socket.bytesAvailable()));
   }
   return {session->protocol(), session->cipher()};
 }
@@ -126,7 +165,7 @@ class CurlClient {
 
   // One exchange; its status code.
   long get() {
-    body_.clear();
+    body_.resize(0);  // keeps its room from the last answer
     const CURLcode result = curl_easy_perform(handle_.get());
     if (result != CURLE_OK) die(QStringLiteral("curl: ") + QString::fromUtf8(curl_easy_strerror(result)));
     long status = 0;
@@ -163,6 +202,7 @@ class CurlClient {
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 200;
+  const int nodes = argc > 2 ? std::max(0, std::atoi(argv[2])) : 0;
   const QString pin = QStringLiteral(TARNEL_DEV_PIN);
   if (curl_global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) die(QStringLiteral("curl_global_init failed"));
 
@@ -172,31 +212,42 @@ int main(int argc, char** argv) {
   const QString email = QStringLiteral("bench@example.org");
   run(api.requestOTP(email));
   const QString token = run(api.verifyOTP(email, service.waitForCode(email), QStringLiteral("Bench"))).token;
+  QByteArray refused;
+  if (nodes > 0 && !service.addFault(nodeListRule(nodes), &refused))
+    die(QStringLiteral("the service refused the node list: ") + QString::fromUtf8(refused));
 
   QUrl url(service.base());
-  url.setPath(QStringLiteral("/api/v1/account/me"));
+  url.setPath(nodes > 0 ? QStringLiteral("/api/v1/account/nodes") : QStringLiteral("/api/v1/account/me"));
   const HttpRequest request{"GET", url,
                             {{"accept", "application/json"}, {"authorization", "Bearer " + token.toUtf8()}},
                             std::nullopt};
   CurlClient curl(url, pin, request.headers);
 
-  std::vector<double> ours, theirs, ratios;
+  std::vector<double> ours, theirs, ratios, oursCpu, theirsCpu;
+  qsizetype bodyBytes = 0;
   for (int i = -5; i < runs; ++i) {  // the first five warm up both sides
     const PinnedHttpClient client = createPinnedHttpClient(pin);
     QElapsedTimer clock;
+    double cpu = threadCpuMs();
     clock.start();
     const HttpResponse response = run(client.send(request));
     const double oursMs = static_cast<double>(clock.nsecsElapsed()) / 1e6;
+    const double oursCpuMs = threadCpuMs() - cpu;
     if (response.statusCode != 200) die(QStringLiteral("status %1").arg(response.statusCode));
+    bodyBytes = response.body.size();
 
+    cpu = threadCpuMs();
     clock.restart();
     const long status = curl.get();
     const double curlMs = static_cast<double>(clock.nsecsElapsed()) / 1e6;
+    const double curlCpuMs = threadCpuMs() - cpu;
     if (status != 200) die(QStringLiteral("curl got status %1").arg(status));
     if (i < 0) continue;
     ours.push_back(oursMs);
     theirs.push_back(curlMs);
     ratios.push_back(oursMs / curlMs);
+    oursCpu.push_back(oursCpuMs);
+    theirsCpu.push_back(curlCpuMs);
   }
 
   const Negotiated negotiated = oursNegotiates(url);
@@ -206,12 +257,13 @@ int main(int argc, char** argv) {
   }
   const double oursMedian = median(ours), curlMedian = median(theirs);
   std::printf("Pinned HTTPS exchange on loopback, fresh connection and full handshake each, %s %s,\n"
-              "medians of %d taken in turn (connect, handshake, pin check, GET /me, answer):\n",
-              qPrintable(negotiated.protocol), qPrintable(negotiated.cipher), runs);
-  std::printf("  %-30s %8.3f ms  (p10 %.3f, p90 %.3f)\n", "tarnel PinnedHttpClient", oursMedian,
-              percentile(ours, 0.1), percentile(ours, 0.9));
-  std::printf("  %-30s %8.3f ms  (p10 %.3f, p90 %.3f)\n", "libcurl, fresh connections", curlMedian,
-              percentile(theirs, 0.1), percentile(theirs, 0.9));
+              "medians of %d taken in turn (connect, handshake, pin check, GET %s, answer of %lld bytes):\n",
+              qPrintable(negotiated.protocol), qPrintable(negotiated.cipher), runs, qPrintable(url.path()),
+              static_cast<long long>(bodyBytes));
+  std::printf("  %-30s %8.3f ms  (p10 %.3f, p90 %.3f), processor %.3f ms\n", "tarnel PinnedHttpClient",
+              oursMedian, percentile(ours, 0.1), percentile(ours, 0.9), median(oursCpu));
+  std::printf("  %-30s %8.3f ms  (p10 %.3f, p90 %.3f), processor %.3f ms\n", "libcurl, fresh connections",
+              curlMedian, percentile(theirs, 0.1), percentile(theirs, 0.9), median(theirsCpu));
   std::printf("  %-30s %8.3f\n", "ratio of the medians", oursMedian / curlMedian);
   std::printf("  %-30s %8.3f\n", "median of the round ratios", median(ratios));
   curl_global_cleanup();

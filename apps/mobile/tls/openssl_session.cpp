@@ -3,7 +3,10 @@
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
 
+#include <algorithm>
 #include <climits>
+#include <cstring>
+#include <deque>
 #include <new>
 
 #include "net/tls_session.h"
@@ -21,6 +24,76 @@ namespace {
 // list and the options are the costly part of a handshake's set-up. Only the configuration is
 // shared; each session makes its own full handshake and keeps nothing for another.
 SSL_CTX* sharedContext = nullptr;
+
+// The incoming side of a session: the blocks the connection received, read by the library
+// where they are. A memory buffer would copy each block once more, clear it first and grow it
+// by copying, for every block of a large answer.
+struct Incoming {
+  std::deque<QByteArray> blocks;
+  qsizetype offset = 0;  // into blocks.front()
+  qsizetype size = 0;    // bytes not yet read
+};
+
+int readIncoming(BIO* bio, char* out, int size) {
+  auto* incoming = static_cast<Incoming*>(BIO_get_data(bio));
+  BIO_clear_retry_flags(bio);
+  if (incoming->size == 0) {
+    // Nothing yet means "wait for more", not the end of the stream.
+    BIO_set_retry_read(bio);
+    return -1;
+  }
+  int copied = 0;
+  while (copied < size && !incoming->blocks.empty()) {
+    const QByteArray& block = incoming->blocks.front();
+    const qsizetype piece = std::min<qsizetype>(size - copied, block.size() - incoming->offset);
+    std::memcpy(out + copied, block.constData() + incoming->offset, static_cast<std::size_t>(piece));
+    copied += static_cast<int>(piece);
+    incoming->offset += piece;
+    if (incoming->offset == block.size()) {
+      incoming->blocks.pop_front();
+      incoming->offset = 0;
+    }
+  }
+  incoming->size -= copied;
+  return copied;
+}
+
+long controlIncoming(BIO* bio, int command, long, void*) {
+  switch (command) {
+    case BIO_CTRL_PENDING:
+      return static_cast<long>(std::min<qsizetype>(static_cast<Incoming*>(BIO_get_data(bio))->size, LONG_MAX));
+    case BIO_CTRL_FLUSH:
+      return 1;
+    default:
+      return 0;
+  }
+}
+
+int createIncoming(BIO* bio) {
+  BIO_set_data(bio, new (std::nothrow) Incoming);
+  BIO_set_init(bio, 1);
+  return BIO_get_data(bio) != nullptr ? 1 : 0;
+}
+
+int destroyIncoming(BIO* bio) {
+  delete static_cast<Incoming*>(BIO_get_data(bio));
+  BIO_set_data(bio, nullptr);
+  return 1;
+}
+
+BIO_METHOD* incomingMethod = nullptr;
+
+bool makeIncomingMethod() {
+  BIO_METHOD* method = BIO_meth_new(BIO_get_new_index() | BIO_TYPE_SOURCE_SINK, "tarnel incoming");
+  if (method == nullptr) return false;
+  if (BIO_meth_set_read(method, readIncoming) != 1 || BIO_meth_set_ctrl(method, controlIncoming) != 1 ||
+      BIO_meth_set_create(method, createIncoming) != 1 || BIO_meth_set_destroy(method, destroyIncoming) != 1) {
+    BIO_meth_free(method);
+    return false;
+  }
+  incomingMethod = method;
+  return true;
+}
 
 bool makeSharedContext() {
   SSL_CTX* context = SSL_CTX_new(TLS_client_method());
@@ -59,15 +132,11 @@ class OpenSslSession final : public TlsSession {
   OpenSslSession(SSL* ssl, BIO* incoming, BIO* outgoing) : ssl_(ssl), incoming_(incoming), outgoing_(outgoing) {}
   ~OpenSslSession() override { SSL_free(ssl_); }  // frees both buffers too
 
-  void receive(QByteArrayView bytes) override {
+  void receive(QByteArray bytes) override {
     if (bytes.isEmpty() || state_ == State::Failed) return;
-    ERR_clear_error();
-    // Bytes the buffer could not take (it grows until memory runs out) would leave a gap in
-    // the stream: the session fails instead.
-    if (bytes.size() > INT_MAX || BIO_write(incoming_, bytes.data(), static_cast<int>(bytes.size())) != bytes.size()) {
-      error_ = takeLibraryError("Error while reading");
-      state_ = State::Failed;
-    }
+    auto* incoming = static_cast<Incoming*>(BIO_get_data(incoming_));
+    incoming->size += bytes.size();
+    incoming->blocks.push_back(std::move(bytes));
   }
 
   State advance(QByteArray& plaintext) override {
@@ -78,6 +147,9 @@ class OpenSslSession final : public TlsSession {
       if (result == 1) return state_ = State::Established;
       return settle(result, "Error during SSL handshake");
     }
+    // Room for all that arrived, at most its size: a large answer grows in one step, not in
+    // a chain of ever larger copies.
+    plaintext.reserve(plaintext.size() + static_cast<qsizetype>(BIO_ctrl_pending(incoming_)));
     while (state_ == State::Established) {
       ERR_clear_error();
       char buffer[16384];
@@ -161,7 +233,7 @@ extern "C" {
 
 TARNEL_TLS_EXPORT bool tarnel_tls_prepare() {
   if (OPENSSL_init_ssl(0, nullptr) != 1) return false;
-  const bool made = tarnel::makeSharedContext();
+  const bool made = tarnel::makeIncomingMethod() && tarnel::makeSharedContext();
   ERR_clear_error();
   return made;
 }
@@ -170,7 +242,7 @@ TARNEL_TLS_EXPORT tarnel::TlsSession* tarnel_tls_create(const char* serverNameUt
   using tarnel::sharedContext;
   if (sharedContext == nullptr) return nullptr;
   SSL* ssl = SSL_new(sharedContext);
-  BIO* incoming = BIO_new(BIO_s_mem());
+  BIO* incoming = BIO_new(tarnel::incomingMethod);
   BIO* outgoing = BIO_new(BIO_s_mem());
   if (ssl == nullptr || incoming == nullptr || outgoing == nullptr) {
     SSL_free(ssl);
@@ -179,8 +251,6 @@ TARNEL_TLS_EXPORT tarnel::TlsSession* tarnel_tls_create(const char* serverNameUt
     ERR_clear_error();
     return nullptr;
   }
-  // An empty incoming buffer means "wait for more", not the end of the stream.
-  BIO_set_mem_eof_return(incoming, -1);
   SSL_set_bio(ssl, incoming, outgoing);
   SSL_set_connect_state(ssl);
   if (serverNameUtf8 != nullptr && SSL_set_tlsext_host_name(ssl, serverNameUtf8) != 1) {

@@ -115,35 +115,41 @@ void HttpResponseReader::fail(const QString& reason) const {
 // Beast parses a chunk line, and the last chunk with its trailer, only when it gets them whole:
 // given a part, a later call with a few more bytes breaks its assumptions (an assertion in
 // debug builds, a bogus "bad field" otherwise). So those wait here until they are complete.
-bool HttpResponseReader::readyToFeed() const {
+bool HttpResponseReader::readyToFeed(QByteArrayView input) const {
   const auto& parser = parser_->parser;
   if (!parser.is_header_done() || !parser.chunked() || parser_->inChunkData()) return true;
   const qsizetype lineStart = parser_->afterChunkData ? 2 : 0;
-  const qsizetype lineEnd = pending_.indexOf("\r\n", lineStart);
+  const qsizetype lineEnd = input.indexOf("\r\n", lineStart);
   if (lineEnd < 0) return false;
   qsizetype digits = lineStart;
   bool last = true;
-  while (digits < lineEnd && std::isxdigit(static_cast<unsigned char>(pending_[digits]))) {
-    last = last && pending_[digits] == '0';
+  while (digits < lineEnd && std::isxdigit(static_cast<unsigned char>(input[digits]))) {
+    last = last && input[digits] == '0';
     ++digits;
   }
   if (digits == lineStart || !last) return true;  // a data chunk, or a line Beast will refuse
-  return pending_.indexOf("\r\n\r\n", lineEnd) >= 0;
+  return input.indexOf("\r\n\r\n", lineEnd) >= 0;
 }
 
 bool HttpResponseReader::feed(QByteArrayView bytes) {
   if (done_) return true;
-  pending_.append(bytes);
-  while (!pending_.isEmpty()) {
-    if (!readyToFeed()) {
-      if (pending_.size() > kMaxChunkFraming) fail(QStringLiteral("chunk framing too long"));
+  // Parsed where they are when nothing waits: a large body is then copied once, into itself.
+  if (!pending_.isEmpty()) {
+    pending_.append(bytes);
+    bytes = pending_;
+  }
+  qsizetype taken = 0;
+  while (taken < bytes.size()) {
+    const QByteArrayView input = bytes.sliced(taken);
+    if (!readyToFeed(input)) {
+      if (input.size() > kMaxChunkFraming) fail(QStringLiteral("chunk framing too long"));
       break;
     }
     auto& parser = parser_->parser;
     error_code ec;
-    const std::size_t used = parser.put(
-        boost::asio::buffer(pending_.constData(), static_cast<std::size_t>(pending_.size())), ec);
-    pending_.remove(0, static_cast<qsizetype>(used));
+    const std::size_t used =
+        parser.put(boost::asio::buffer(input.data(), static_cast<std::size_t>(input.size())), ec);
+    taken += static_cast<qsizetype>(used);
     if (ec == http::error::need_more) break;
     if (ec) fail(QString::fromStdString(ec.message()));
     if (parser.is_done()) {
@@ -152,14 +158,19 @@ bool HttpResponseReader::feed(QByteArrayView bytes) {
       if (status >= 200 || status < 100) {
         done_ = true;
         pending_.clear();
-        break;
+        return true;
       }
       startMessage();  // an interim answer: the final one follows
     } else if (used == 0) {
       break;
     }
   }
-  return done_;
+  if (bytes.data() == pending_.constData()) {
+    pending_.remove(0, taken);
+  } else {
+    pending_ = bytes.sliced(taken).toByteArray();
+  }
+  return false;
 }
 
 void HttpResponseReader::finish() {

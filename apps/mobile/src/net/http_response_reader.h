@@ -46,7 +46,7 @@ class HttpResponseReader {
  private:
   class Parser;
 
-  bool readyToFeed() const;
+  bool readyToFeed(QByteArrayView input) const;
   void startMessage();
   [[noreturn]] void fail(const QString& reason) const;
 

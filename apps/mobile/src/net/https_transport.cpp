@@ -169,7 +169,9 @@ class Exchange : public QObject {
 
   void onReadyRead() {
     if (done_) return;
-    tls_->receive(socket_.readAll());
+    // A read of exactly what is buffered hands over the socket's own block when it holds one,
+    // where readAll() would copy it.
+    tls_->receive(socket_.read(socket_.bytesAvailable()));
     advance();
   }
 

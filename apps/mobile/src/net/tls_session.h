@@ -26,8 +26,8 @@ class TlsSession {
 
   virtual ~TlsSession() = default;
 
-  // Bytes that arrived from the peer, kept until advance() takes them.
-  virtual void receive(QByteArrayView bytes) = 0;
+  // Bytes that arrived from the peer, kept (shared, not copied) until advance() takes them.
+  virtual void receive(QByteArray bytes) = 0;
   // Moves the session on with what it received. While handshaking it returns Established once
   // the handshake completes, and decrypts nothing in that call; later calls append what the
   // peer sent to `plaintext`.
