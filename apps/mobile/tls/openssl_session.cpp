@@ -147,18 +147,24 @@ class OpenSslSession final : public TlsSession {
       if (result == 1) return state_ = State::Established;
       return settle(result, "Error during SSL handshake");
     }
-    // Room for all that arrived, at most its size: a large answer grows in one step, not in
-    // a chain of ever larger copies.
-    plaintext.reserve(plaintext.size() + static_cast<qsizetype>(BIO_ctrl_pending(incoming_)));
-    while (state_ == State::Established) {
+    if (state_ == State::Closed) return state_;
+    // Decrypted straight into the caller's text, with room for all that arrived (no record
+    // decrypts to more than its size): a large answer grows in one step and is not copied on
+    // the way.
+    qsizetype used = plaintext.size();
+    plaintext.resize(used + static_cast<qsizetype>(BIO_ctrl_pending(incoming_)));
+    for (;;) {
+      if (used == plaintext.size()) plaintext.resize(used + kReadStep);
       ERR_clear_error();
-      char buffer[16384];
       std::size_t read = 0;
-      const int result = SSL_read_ex(ssl_, buffer, sizeof buffer, &read);
-      if (result != 1) return settle(result, "Error while reading");
-      plaintext.append(buffer, static_cast<qsizetype>(read));
+      const int result = SSL_read_ex(ssl_, plaintext.data() + used,
+                                     static_cast<std::size_t>(plaintext.size() - used), &read);
+      if (result != 1) {
+        plaintext.truncate(used);
+        return settle(result, "Error while reading");
+      }
+      used += static_cast<qsizetype>(read);
     }
-    return state_;
   }
 
   bool write(QByteArrayView plaintext) override {
@@ -218,6 +224,8 @@ class OpenSslSession final : public TlsSession {
         return state_ = State::Failed;
     }
   }
+
+  static constexpr qsizetype kReadStep = 16384;  // one record's worth
 
   SSL* ssl_;
   BIO* incoming_;
