@@ -119,6 +119,9 @@ AccountService::AccountService(const ServiceOptions &options, QObject *parent)
 AccountService::~AccountService() = default;
 
 void AccountService::serve(const QHttpServerRequest &request, QHttpServerResponder &&responder) {
+  // The answer goes out in several writes (status line, headers, body): without this, the last
+  // small piece of a large answer waits for the client's delayed acknowledgement (40 ms).
+  responder.socket()->setSocketOption(QAbstractSocket::LowDelayOption, 1);
   auto api = apiRequestOf(request);
   auto fault = faults_.take(api.method, api.path);
   if (!fault || fault->delayMs == 0) {
