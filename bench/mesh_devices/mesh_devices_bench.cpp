@@ -19,41 +19,12 @@
 #include "net/account_client.h"
 #include "net/https_transport.h"
 #include "devices/node_list_reader.h"
+#include "nodes_answer.h"
 
 namespace {
 
 using namespace tarnel;
-
-const char* const kSystems[][2] = {{"linux", "Debian 12"}, {"macOS", "14.5"}, {"windows", "11"},
-                                   {"iOS", "17.4"},        {"android", "14"},  {"freebsd", ""}};
-const char* const kNames[] = {"build-server-", "Laura's MacBook ", "Office Desktop ", "iPhone de Ana ",
-                              "pixel-", "nas "};
-
-// An answer shaped like the service's: mixed key aliases, a prefix on most addresses, some
-// without DNS name (derived from the host name), a few duplicates and a few without address.
-QByteArray nodesAnswer(int count) {
-  Json nodes = Json::array();
-  for (int i = 0; i < count; ++i) {
-    const int kind = i % 6;
-    const int host = i % 97 == 0 ? i / 2 : i;  // some repeat an earlier address
-    Json node;
-    node["ID"] = "node-" + std::to_string(i);
-    node[i % 2 ? "Hostname" : "name"] = kNames[kind] + std::to_string(i);
-    if (i % 251 != 0) {
-      node["IPAddress"] = "100." + std::to_string(64 + host / 65536 % 64) + "." +
-                          std::to_string(host / 256 % 256) + "." + std::to_string(host % 256) +
-                          (i % 3 ? "/32" : "");
-    }
-    if (i % 4 == 0) node["DNSName"] = "Node-" + std::to_string(i) + ".Mesh.Internal.";
-    node["OS"] = kSystems[kind][0];
-    node["OSVersion"] = kSystems[kind][1];
-    node["Approved"] = i % 5 != 0;
-    node["LastSeen"] = "2026-12-18T" + std::to_string(10 + i % 3) + ":" +
-                       std::to_string(10 + i % 50) + ":00." + std::to_string(100 + i % 900) + "Z";
-    nodes.push_back(std::move(node));
-  }
-  return QByteArray::fromStdString(Json{{"data", std::move(nodes)}}.dump());
-}
+using bench::nodesAnswer;
 
 QCoro::Task<HttpResponse> answer(HttpResponse response) { co_return response; }
 

@@ -7,7 +7,8 @@
 //   tarnel-bench-transport [RUNS] [NODES]     (default 200; GET /me)
 //
 // With NODES, the request is the node list, which the service answers with that many nodes
-// (10000 make about 1.7 MB): what a large answer costs to receive, decrypt and read.
+// (bench/nodes_answer.h; 10000 make about 1.7 MB): what a large answer costs to receive,
+// decrypt and read.
 #include <curl/curl.h>
 #include <openssl/ssl.h>
 
@@ -30,6 +31,7 @@
 #include "net/https_transport.h"
 #include "net/tls_pin.h"
 #include "net/tls_session.h"
+#include "nodes_answer.h"
 
 namespace {
 
@@ -52,29 +54,12 @@ double threadCpuMs() {
   return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
 }
 
-// A node list shaped like the service's, as the idle benchmark serves it.
+// The service's node list replaced by one of `count` nodes.
 QByteArray nodeListRule(int count) {
-  static const char* const systems[][2] = {
-      {"linux", "Debian 12"}, {"macOS", "14.5"}, {"windows", "11"}, {"iOS", "17.4"}, {"android", "14"}};
-  QByteArray body = "{\"data\": [";
-  for (int i = 1; i <= count; ++i) {
-    if (i > 1) body += ", ";
-    body += QStringLiteral(
-                "{\"ID\": \"node-%1\", \"Hostname\": \"device-%1\", \"IPAddress\": \"100.%2.%3.%4\", "
-                "\"OS\": \"%5\", \"OSVersion\": \"%6\", \"Approved\": true, "
-                "\"LastSeen\": \"2026-12-18T10:00:00Z\"}")
-                .arg(i)
-                .arg(64 + i / 65536)
-                .arg(i / 256 % 256)
-                .arg(i % 256 + (i % 256 == 0))
-                .arg(QLatin1String(systems[i % 5][0]), QLatin1String(systems[i % 5][1]))
-                .toUtf8();
-  }
-  body += "]}";
-  QJsonObject rule{{QStringLiteral("path"), QStringLiteral("/api/v1/account/nodes")},
-                   {QStringLiteral("method"), QStringLiteral("GET")},
-                   {QStringLiteral("status"), 200},
-                   {QStringLiteral("body"), QString::fromUtf8(body)}};
+  const QJsonObject rule{{QStringLiteral("path"), QStringLiteral("/api/v1/account/nodes")},
+                         {QStringLiteral("method"), QStringLiteral("GET")},
+                         {QStringLiteral("status"), 200},
+                         {QStringLiteral("body"), QString::fromUtf8(bench::nodesAnswer(count))}};
   return QJsonDocument(rule).toJson(QJsonDocument::Compact);
 }
 

@@ -1,4 +1,5 @@
-// The TLS module: client sessions over the system's OpenSSL, driven through memory buffers.
+// The TLS module: client sessions over the system's OpenSSL, driven through buffers of bytes:
+// what arrived is read where the connection left it, what is to be sent is collected in memory.
 #include <openssl/err.h>
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
@@ -140,14 +141,13 @@ class OpenSslSession final : public TlsSession {
   }
 
   State advance(QByteArray& plaintext) override {
-    if (state_ == State::Failed) return state_;
+    if (state_ == State::Failed || state_ == State::Closed) return state_;
     if (state_ == State::Handshaking) {
       ERR_clear_error();
       const int result = SSL_do_handshake(ssl_);
       if (result == 1) return state_ = State::Established;
       return settle(result, "Error during SSL handshake");
     }
-    if (state_ == State::Closed) return state_;
     // Decrypted straight into the caller's text, with room for all that arrived (no record
     // decrypts to more than its size): a large answer grows in one step and is not copied on
     // the way.

@@ -134,7 +134,8 @@ bool HttpResponseReader::readyToFeed(QByteArrayView input) const {
 bool HttpResponseReader::feed(QByteArrayView bytes) {
   if (done_) return true;
   // Parsed where they are when nothing waits: a large body is then copied once, into itself.
-  if (!pending_.isEmpty()) {
+  const bool buffered = !pending_.isEmpty();
+  if (buffered) {
     pending_.append(bytes);
     bytes = pending_;
   }
@@ -165,7 +166,7 @@ bool HttpResponseReader::feed(QByteArrayView bytes) {
       break;
     }
   }
-  if (bytes.data() == pending_.constData()) {
+  if (buffered) {
     pending_.remove(0, taken);
   } else {
     pending_ = bytes.sliced(taken).toByteArray();
