@@ -7,6 +7,8 @@
 
 #include "controller/home_controller.h"
 #include "controller/row_runs.h"
+#include "devices/last_seen.h"
+#include "l10n/l10n.h"
 
 namespace tarnel {
 
@@ -36,6 +38,8 @@ QVariant DeviceListModel::data(const QModelIndex& index, int role) const {
     case CanCopyIpRole: return device->ip() != QLatin1String("-");
     case SshEnabledRole: return controller_->sshEnabledFor(*device);
     case CanRemoveRole: return !device->id().isEmpty() && device->ip() != meshIP_;
+    case LastSeenRole:
+      return L::f(QStringLiteral("Visto por última vez: {0}"), {lastSeenText(device->lastSeen(), lastSeenAt_)});
     default: return {};
   }
 }
@@ -46,7 +50,7 @@ QHash<int, QByteArray> DeviceListModel::roleNames() const {
           {SystemLabelRole, "systemLabel"}, {IconRole, "icon"},
           {OnlineRole, "online"},        {ApprovedRole, "approved"},
           {CanCopyIpRole, "canCopyIp"},  {SshEnabledRole, "sshEnabled"},
-          {CanRemoveRole, "canRemove"}};
+          {CanRemoveRole, "canRemove"},  {LastSeenRole, "lastSeen"}};
 }
 
 void DeviceListModel::copyIp(int row) {
@@ -125,19 +129,39 @@ void DeviceListModel::setRows(QList<MeshDevice> rows, bool flagsChanged) {
   const qsizetype before = rows_.size();
   if (!sameIds(rows_, rows)) reorder(rows);
   // The rows are now those of `rows`, in its order: find the spans whose content changed, then
-  // report them with the new content in place.
-  QList<std::pair<int, int>> spans;
+  // report them with the new content in place. A device only seen again changes its online
+  // dot and last-seen text alone; the rows' other bindings are left as they are.
+  struct Span {
+    int first, last;
+    QList<int> roles;  // empty: every role
+  };
+  QList<Span> spans;
   for (qsizetype i = 0; (flagsChanged || !rows_.isSharedWith(rows)) && i < rows.size(); ++i) {
-    if (!flagsChanged && std::as_const(rows)[i] == std::as_const(rows_)[i]) continue;  // no copy of either
-    if (!spans.isEmpty() && spans.back().second == i - 1) {
-      spans.back().second = static_cast<int>(i);
+    const MeshDevice& now = std::as_const(rows)[i];
+    const MeshDevice& was = std::as_const(rows_)[i];  // no copy of either
+    if (!flagsChanged && now == was) continue;
+    QList<int> roles;
+    if (!flagsChanged && now.sameButForSighting(was)) {
+      if (now.online() != was.online()) roles << OnlineRole;
+      if (now.lastSeen() != was.lastSeen()) roles << LastSeenRole;
+    }
+    const int row = static_cast<int>(i);
+    // Not QList's ==: Qt 6.4 hands memcmp a null pointer when one of two empty lists has none.
+    if (!spans.isEmpty() && spans.back().last == row - 1 &&
+        std::equal(roles.begin(), roles.end(), spans.back().roles.begin(), spans.back().roles.end())) {
+      spans.back().last = row;
     } else {
-      spans.emplace_back(static_cast<int>(i), static_cast<int>(i));
+      spans.append({row, row, std::move(roles)});
     }
   }
   rows_ = std::move(rows);
-  for (const auto& [first, last] : spans) emit dataChanged(index(first), index(last));
+  for (const Span& span : spans) emit dataChanged(index(span.first), index(span.last), span.roles);
   if (rows_.size() != before) emit countChanged();
+}
+
+void DeviceListModel::renewLastSeen(Instant now) {
+  lastSeenAt_ = now;
+  if (!rows_.isEmpty()) emit dataChanged(index(0), index(count() - 1), {LastSeenRole});
 }
 
 void DeviceListModel::reorder(const QList<MeshDevice>& rows) {

@@ -34,6 +34,7 @@ class DeviceListModel : public QAbstractListModel {
     CanCopyIpRole,    // the row's copy-IP button is enabled
     SshEnabledRole,   // the row's SSH button is enabled
     CanRemoveRole,    // the row offers removal
+    LastSeenRole,     // "Visto por última vez: hace 3 min", told against lastSeenAt()
   };
   Q_ENUM(Role)
 
@@ -52,6 +53,11 @@ class DeviceListModel : public QAbstractListModel {
 
   // Re-reads visibleDevices() (run on every rebuild of the controller).
   void update();
+  // The last-seen texts say how long ago against this time, so that they age as the time goes
+  // by and not only when a device is seen again: renewLastSeen moves it on (each reload does)
+  // and reports the texts of every row as changed.
+  Instant lastSeenAt() const { return lastSeenAt_; }
+  void renewLastSeen(Instant now);
   // Makes the rows `rows`, reporting each inserted, removed and changed row. A row is the same
   // device when its id is (the n-th of an id with the n-th, for ids seen twice).
   void setRows(QList<MeshDevice> rows, bool flagsChanged = false);
@@ -67,6 +73,7 @@ class DeviceListModel : public QAbstractListModel {
   MeshHomePageState* controller_;
   QList<MeshDevice> rows_;
   QString meshIP_;  // what the row flags were computed against
+  Instant lastSeenAt_ = currentInstant();
 };
 
 }  // namespace tarnel

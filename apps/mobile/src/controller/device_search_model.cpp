@@ -4,8 +4,6 @@
 #include <numeric>
 
 #include "controller/row_runs.h"
-#include "devices/last_seen.h"
-#include "l10n/l10n.h"
 
 namespace tarnel {
 
@@ -151,6 +149,16 @@ void DeviceSearchModel::sourceRemoved(int first, int last) {
 }
 
 void DeviceSearchModel::sourceChanged(int first, int last, const QList<int>& roles) {
+  // When only the rows' sightings moved (their online dots and last-seen texts: nothing the
+  // search reads), the same rows stay and change in one run.
+  const bool sightingOnly = !roles.isEmpty() && std::all_of(roles.begin(), roles.end(), [](int role) {
+    return role == DeviceListModel::OnlineRole || role == DeviceListModel::LastSeenRole;
+  });
+  if (sightingOnly) {
+    const qsizetype from = lowerBound(first), to = lowerBound(last + 1);
+    if (from < to) emit dataChanged(index(static_cast<int>(from)), index(static_cast<int>(to - 1)), roles);
+    return;
+  }
   const qsizetype before = shown_.size();
   qsizetype spanFirst = -1, spanLast = -1;  // shown rows changed in place, reported together
   const auto flush = [&] {
@@ -199,7 +207,6 @@ QVariant DeviceSearchModel::data(const QModelIndex& index, int role) const {
   switch (role) {
     case NameMarkupRole: return search_.highlighted(device.name());
     case SubtitleMarkupRole: return search_.highlighted(device.subtitle());
-    case LastSeenRole: return L::f(QStringLiteral("Visto por última vez: {0}"), {lastSeenText(device.lastSeen())});
     default: return source_->data(source_->index(row), role);
   }
 }
@@ -208,7 +215,6 @@ QHash<int, QByteArray> DeviceSearchModel::roleNames() const {
   QHash<int, QByteArray> names = source_->roleNames();
   names.insert(NameMarkupRole, "nameMarkup");
   names.insert(SubtitleMarkupRole, "subtitleMarkup");
-  names.insert(LastSeenRole, "lastSeen");
   return names;
 }
 

@@ -1,5 +1,5 @@
 // The VPN tab's device rows with the search applied: the visible devices that match what the
-// user typed, each with its name and subtitle marked where they match and its last-seen text.
+// user typed, each with its name and subtitle marked where they match.
 // Rows are filtered, never reordered, and follow the list's own inserts, removals and changes
 // row by row, so a reload keeps the list's place. A keystroke that changes which rows show in
 // more than a few places replaces all rows instead: two updates of the view, not thousands.
@@ -26,9 +26,8 @@ class DeviceSearchModel : public QAbstractListModel {
 
  public:
   enum Role {
-    NameMarkupRole = DeviceListModel::CanRemoveRole + 1,  // the name as rich text, matches bold
+    NameMarkupRole = DeviceListModel::LastSeenRole + 1,  // the name as rich text, matches bold
     SubtitleMarkupRole,
-    LastSeenRole,  // "Visto por última vez: hace 3 min"
   };
 
   // Past this many separate runs of rows coming or going, a new query replaces all rows.

@@ -378,6 +378,8 @@ QCoro::Task<> MeshHomePageState::reloadDevices(bool userAsked, std::optional<Ear
     rebuild();
   };
   co_await run(std::move(action), /*quiet=*/!userAsked);
+  // However the reload went, the last-seen texts catch up with the clock.
+  if (mounted_ && visibleDeviceModel_ != nullptr) visibleDeviceModel_->renewLastSeen(currentInstant());
 }
 
 void MeshHomePageState::refreshNow() { refresh(/*userAsked=*/true); }

@@ -543,6 +543,13 @@ MeshDevice MeshDevice::withOnline(bool online) const {
 
 bool MeshDevice::onlineAt(Instant now) const { return seenWithin(lastSeen_, now); }
 
+bool MeshDevice::sameButForSighting(const MeshDevice& other) const {
+  MeshDevice copy = other;
+  copy.online_ = online_;
+  copy.lastSeen_ = lastSeen_;
+  return copy == *this;
+}
+
 QString MeshDevice::systemLabel() const {
   const OsKind* kind = osKind(os_);
   if (kind == nullptr) return osVersion_;

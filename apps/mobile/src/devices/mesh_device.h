@@ -75,6 +75,8 @@ class MeshDevice {
   MeshDevice withOnline(bool online) const;
   // What `online` is for this record read at `now`.
   bool onlineAt(Instant now) const;
+  // Equal to `other` but perhaps for when it was last seen and so whether it is online.
+  bool sameButForSighting(const MeshDevice& other) const;
 
   QString systemLabel() const;
   QString subtitle() const;

@@ -7,6 +7,7 @@
 
 #include "controller/device_list_model.h"
 #include "controller/home_controller.h"
+#include "l10n/l10n.h"
 
 namespace tarnel {
 namespace {
@@ -71,6 +72,8 @@ class DeviceListModelTest : public QObject {
   Q_OBJECT
 
  private slots:
+  void init() { L::setLang(AppLang::es); }
+
   void changesAreReportedRowByRow_data() {
     QTest::addColumn<QString>("before");
     QTest::addColumn<QString>("after");
@@ -117,6 +120,73 @@ class DeviceListModelTest : public QObject {
     QCOMPARE((QList<int>{mirror.inserts, mirror.removes, mirror.moves, mirror.changes}), counts);
     QCOMPARE(mirror.resets, 0);
     QCOMPARE(count.size(), rows(before).size() == rows(after).size() ? 0 : 1);
+  }
+
+  // A device seen again changes its online dot and last-seen text alone; any other change
+  // changes every role of its row.
+  void aSightingChangesItsOwnRolesAlone_data() {
+    QTest::addColumn<QString>("seen");     // the devices seen again a minute later
+    QTest::addColumn<QString>("renamed");  // the devices that also have a new name
+    QTest::addColumn<bool>("online");      // whether those seen come online
+    QTest::addColumn<QList<QList<int>>>("changes");  // first row, last row, then the roles
+    const int online = DeviceListModel::OnlineRole, lastSeen = DeviceListModel::LastSeenRole;
+    QTest::newRow("seen, still offline") << "b" << "" << false << QList<QList<int>>{{1, 1, lastSeen}};
+    QTest::newRow("seen, now online") << "b" << "" << true << QList<QList<int>>{{1, 1, online, lastSeen}};
+    QTest::newRow("two next to each other") << "a b" << "" << false << QList<QList<int>>{{0, 1, lastSeen}};
+    QTest::newRow("seen and renamed") << "b" << "b" << false << QList<QList<int>>{{1, 1}};
+    QTest::newRow("one of two also renamed") << "a b" << "b" << false
+                                            << QList<QList<int>>{{0, 0, lastSeen}, {1, 1}};
+  }
+  void aSightingChangesItsOwnRolesAlone() {
+    QFETCH(QString, seen);
+    QFETCH(QString, renamed);
+    QFETCH(bool, online);
+    QFETCH(QList<QList<int>>, changes);
+    const Instant then = currentInstant() - std::chrono::hours(1);
+    const auto make = [](const QString& id, const QString& name, bool up, Instant at) {
+      return MeshDevice(id, name, QStringLiteral("100.64.0.9"), QStringLiteral("-"), true, up, {}, {}, at);
+    };
+    MeshHomePageState controller;
+    DeviceListModel model(&controller);
+    QList<MeshDevice> before, after;
+    for (const QString& id : {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}) {
+      before << make(id, id, false, then);
+      after << (seen.contains(id) ? make(id, renamed.contains(id) ? id.toUpper() : id, online,
+                                         then + std::chrono::minutes(1))
+                                  : before.back());
+    }
+    model.setRows(before);
+    QList<QList<int>> reported;
+    connect(&model, &QAbstractItemModel::dataChanged, this,
+            [&](const QModelIndex& first, const QModelIndex& last, const QList<int>& roles) {
+              reported << (QList<int>{first.row(), last.row()} + roles);
+            });
+    model.setRows(after);
+    QCOMPARE(reported, changes);
+    QCOMPARE(model.rows(), after);
+  }
+
+  void lastSeenTextsAgeWithTheClock() {
+    const Instant seen = currentInstant();
+    MeshHomePageState controller;
+    DeviceListModel model(&controller);
+    model.setRows({MeshDevice(QStringLiteral("a"), QStringLiteral("a"), QStringLiteral("100.64.0.9"),
+                              QStringLiteral("-"), true, true, {}, {}, seen),
+                   device(QStringLiteral("b"), QStringLiteral("b"))});
+    const auto text = [&](int row) { return model.data(model.index(row), DeviceListModel::LastSeenRole).toString(); };
+    model.renewLastSeen(seen);
+    QCOMPARE(text(0), QStringLiteral("Visto por última vez: hace un momento"));
+    QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+    // Nothing new came from the service: the same sighting, told against a later time.
+    model.renewLastSeen(seen + std::chrono::minutes(3));
+    QCOMPARE(text(0), QStringLiteral("Visto por última vez: hace 3 min"));
+    QCOMPARE(text(1), QStringLiteral("Visto por última vez: nunca"));
+    QCOMPARE(changed.size(), 1);
+    QCOMPARE(changed[0][0].toModelIndex().row(), 0);
+    QCOMPARE(changed[0][1].toModelIndex().row(), 1);
+    QCOMPARE(changed[0][2].value<QList<int>>(), QList<int>{DeviceListModel::LastSeenRole});
+    model.renewLastSeen(seen + std::chrono::hours(2));
+    QCOMPARE(text(0), QStringLiteral("Visto por última vez: hace 2 h"));
   }
 };
 

@@ -86,7 +86,7 @@ class DeviceSearchModelTest : public QObject {
     const QModelIndex row = search()->index(0, 0);
     QCOMPARE(search()->data(row, DeviceSearchModel::NameMarkupRole).toString(),
              QStringLiteral("build-<b>server</b>"));
-    QVERIFY(search()->data(row, DeviceSearchModel::LastSeenRole).toString()
+    QVERIFY(search()->data(row, DeviceListModel::LastSeenRole).toString()
                 .startsWith(QStringLiteral("Visto por última vez: ")));
     QCOMPARE(search()->data(row, DeviceListModel::IpRole).toString(), QStringLiteral("100.127.0.9"));
   }

@@ -59,8 +59,9 @@ class RefreshTest : public QObject {
     QVERIFY(server_->requests().last().startsWith("GET /api/v1/account/nodes "));
   }
 
-  // A reload whose answer is the last one's keeps the list: the same records (not a copy), and
-  // no rebuild but the action's own (busy, then not).
+  // A reload whose answer is the last one's keeps the list: the same records (not a copy), no
+  // rebuild but the action's own (busy, then not), and only the last-seen texts move on with
+  // the clock.
   void theSameAnswerAgainChangesNothing() {
     serve(200, R"({"data":[{"id":"n1","name":"laptop","ip":"100.64.0.2"},{"id":"n2","name":"nas","ip":"100.64.0.3"}]})");
     DeviceListModel* rows = state_->visibleDeviceModel();
@@ -70,10 +71,14 @@ class RefreshTest : public QObject {
     QSignalSpy inserted(rows, &QAbstractItemModel::rowsInserted);
     QSignalSpy removed(rows, &QAbstractItemModel::rowsRemoved);
     QSignalSpy changedRows(rows, &QAbstractItemModel::dataChanged);
+    const Instant textsAt = rows->lastSeenAt();
     QCoro::waitFor(state_->refresh());
     QVERIFY(state_->devices().isSharedWith(first));
     QCOMPARE(rebuilds.count(), 2);
-    QCOMPARE(inserted.count() + removed.count() + changedRows.count(), 0);
+    QCOMPARE(inserted.count() + removed.count(), 0);
+    QCOMPARE(changedRows.count(), 1);
+    QCOMPARE(changedRows[0][2].value<QList<int>>(), QList<int>{DeviceListModel::LastSeenRole});
+    QVERIFY(rows->lastSeenAt() > textsAt);
   }
 
   void keepsTheStatusLineWhileConnected() {
@@ -92,8 +97,10 @@ class RefreshTest : public QObject {
 
     QSignalSpy toasts(state_->toast(), &ToastQueue::shown);
     serve(503, R"({"error":"maintenance"})");
+    const Instant textsAt = state_->visibleDeviceModel()->lastSeenAt();
     QCoro::waitFor(state_->refresh());
     QCOMPARE(state_->deviceCount(), 1);  // the usable list stays
+    QVERIFY(state_->visibleDeviceModel()->lastSeenAt() > textsAt);  // and its times still age
     QCOMPARE(state_->statusText(), QStringLiteral("Control conectado"));
     QCOMPARE(toasts.count(), 0);
 

@@ -223,6 +223,15 @@ class VpnTabSearchTest : public QObject {
     QQmlExpression description(qmlContext(tile), tile, QStringLiteral("Accessible.description"));
     QCOMPARE(description.evaluate().toString(), QStringLiteral("Visto por última vez: nunca"));
 
+    // Nothing new from the service five minutes later: the row tells the time gone by, to the
+    // eye and to screen readers.
+    state_->visibleDeviceModel()->renewLastSeen(currentInstant() + std::chrono::minutes(5));
+    tab_->settle();
+    QQuickItem* first = tab_->inRow(0, "deviceTile");
+    QCOMPARE(first->property("lastSeen").toString(), QStringLiteral("Visto por última vez: hace 5 min"));
+    QCOMPARE(QQmlExpression(qmlContext(first), first, QStringLiteral("Accessible.description")).evaluate().toString(),
+             QStringLiteral("Visto por última vez: hace 5 min"));
+
     // Hovering the name shows it as a tooltip.
     QQuickItem* name = tab_->inRow(1, "deviceName");
     QTest::mouseMove(tab_->window(), name->mapToScene(QPointF(10, name->height() / 2)).toPoint());
