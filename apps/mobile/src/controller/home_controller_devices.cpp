@@ -170,8 +170,13 @@ QCoro::Task<> MeshHomePageState::removeDevice(MeshDevice device) {
   const DialogAnswer answer = co_await dialogs().confirm(std::move(request));
   if (answer != DialogAnswer::yes || !mounted_) co_return;
 
+  // Whether run() started the removal (it does nothing while another action runs). The outcome
+  // may read like the status line before it (a second device of the same name), so that is no
+  // sign of it.
+  auto started = std::make_shared<bool>(false);
   std::function<QCoro::Task<>()> action =
-      [this, token, id = device.id(), label]() -> QCoro::Task<> {
+      [this, token, id = device.id(), label, started]() -> QCoro::Task<> {
+    *started = true;
     const AccountApiClient api = accountApi();
     co_await api.deleteNode(token, id);
     if (!mounted_ || sessionToken_ != token) co_return;
@@ -179,14 +184,13 @@ QCoro::Task<> MeshHomePageState::removeDevice(MeshDevice device) {
     rebuild();
     showToast(fillIn(QStringLiteral("{0} quitado"), label));
   };
-  const QString before = statusText_;
   co_await run(std::move(action));
   if (!mounted_ || sessionToken_ != token) co_return;
   // The reload writes "Control conectado" while the VPN is off (always, on Windows), which would
   // wipe out the removal's outcome at once; the outcome stays on the status line.
   const QString outcome = statusText_;
   co_await refresh();
-  if (mounted_ && outcome != before && statusText_ != outcome &&
+  if (mounted_ && *started && statusText_ != outcome &&
       statusText_ == L::t(QStringLiteral("Control conectado"))) {
     statusText_ = outcome;
     rebuild();

@@ -244,6 +244,32 @@ class DeviceActionsTest : public QObject {
     QCOMPARE(node("gaming-pc").id(), pc.id());
   }
 
+  // Each removal's outcome stays on the status line after its reload, also when it reads like
+  // the one before it: a second device of the same name, or a second refusal of the same kind.
+  void repeatedOutcomeStaysAfterTheReload() {
+    testing::await(api().renameNode(token_, node("build-server").id(), QStringLiteral("gaming-pc")));
+    QList<MeshDevice> twins;
+    for (const MeshDevice& d : serviceNodes()) {
+      if (d.name() == QLatin1String("gaming-pc")) twins << d;
+    }
+    QCOMPARE(twins.size(), 2);
+    dialogs_.confirmAnswer = DialogAnswer::yes;
+    for (const MeshDevice& twin : twins) {
+      testing::await(s().removeDevice(twin));
+      QCOMPARE(s().statusText(), "gaming-pc quitado de la red");
+    }
+    QCOMPARE(summary(s().devices()), summary(serviceNodes()));
+
+    const QByteArray fault = QJsonDocument(QJsonObject{
+        {"method", "DELETE"}, {"status", 409}, {"body", "{\"error\": \"El nodo está bloqueado\"}"}}).toJson();
+    QVERIFY(service_->addFault(fault));
+    const MeshDevice other = s().devices().first();
+    for (int attempt = 0; attempt < 2; ++attempt) {
+      testing::await(s().removeDevice(other));
+      QCOMPARE(s().statusText(), "El nodo está bloqueado");
+    }
+  }
+
   void cancelledOrWhileBusy() {
     const MeshDevice pc = node("gaming-pc");
     const QString status = s().statusText();
