@@ -296,6 +296,7 @@ QCoro::Task<> MeshHomePageState::acceptAccountSession(AccountSessionBundle bundl
   };
   co_await updateSessions(std::move(add));
 
+  sendPendingSave();  // the save takes the leaving account's token and values at once
   sessionToken_ = bundle.token;
   account_ = bundle.account;
   putAccount(accounts_, bundle.account);
@@ -332,6 +333,7 @@ QCoro::Task<> MeshHomePageState::switchAccount(AccountProfile profile) {
     // leaves the active account as it was.
     const SyncedPreferences preferences = co_await api.preferences(plan.token);
     if (!mounted_) co_return;
+    sendPendingSave();  // the save takes the leaving account's token and values at once
     account_ = plan.account;
     sessionToken_ = plan.token;
     authKeyController_->setText(plan.authKey);
@@ -388,6 +390,7 @@ QCoro::Task<> MeshHomePageState::signOutAccount() {
       account_ ? std::optional<QString>(account_->id) : std::nullopt;
   accountBusy_ = true;
   rebuild();
+  co_await sendPendingSave();  // while the token still opens the account
 
   if (!token.isEmpty()) {
     try {
@@ -425,10 +428,12 @@ QCoro::Task<> MeshHomePageState::confirmDeleteAccount() {
 
   const std::optional<QString> accountId =
       account_ ? std::optional<QString>(account_->id) : std::nullopt;
+  const QString token = sessionToken_;
   accountBusy_ = true;
   rebuild();
+  co_await sendPendingSave();  // kept with the account should the service refuse the deletion
   try {
-    co_await accountApi().deleteAccount(sessionToken_);
+    co_await accountApi().deleteAccount(token);
     co_await forgetActiveSession(accountId, false);
   } catch (...) {
     if (mounted_) showToast(humanError(std::current_exception()));
@@ -529,6 +534,12 @@ void MeshHomePageState::adoptSshUserOf(const SyncedPreferences& preferences) {
                                   ? QString::fromLatin1(device_views::kDefaultSshUser)
                                   : preferences.defaultSshUser);
   applyingPreferences_ = applying;
+}
+
+QCoro::Task<> MeshHomePageState::sendPendingSave() {
+  const bool pending = prefsSaveTimer_ && prefsSaveTimer_->isActive();
+  prefsSaveTimer_.reset();
+  if (pending) co_await saveSyncedPreferences();
 }
 
 void MeshHomePageState::scheduleSavePreferences() {
