@@ -297,6 +297,8 @@ QCoro::Task<> MeshHomePageState::acceptAccountSession(AccountSessionBundle bundl
   co_await updateSessions(std::move(add));
 
   sendPendingSave();  // the save takes the leaving account's token and values at once
+  // Another account's device list is not this one's, even until the refresh below has loaded.
+  if (!account_ || account_->id != bundle.account.id) devices_.clear();
   sessionToken_ = bundle.token;
   account_ = bundle.account;
   putAccount(accounts_, bundle.account);
@@ -366,6 +368,7 @@ QCoro::Task<> MeshHomePageState::forgetActiveSession(std::optional<QString> acco
     if (accountId) sessions.erase(accountId->toStdString());
   };
   const Json sessions = co_await updateSessions(std::move(remove), /*deleteWhenEmpty=*/true);
+  devices_.clear();  // the account's that left
   if (sessions.empty()) {
     removeStoredActiveAccountEmail();
     if (mounted_) {
@@ -380,6 +383,7 @@ QCoro::Task<> MeshHomePageState::forgetActiveSession(std::optional<QString> acco
     if (mounted_) {
       accountBusy_ = false;
       rebuild();
+      if (account_) refresh();  // the device list of the account that took its place
     }
   }
 }
