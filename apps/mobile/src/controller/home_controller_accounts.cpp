@@ -117,6 +117,7 @@ QCoro::Task<> MeshHomePageState::initializeAccount(bool accountStarts) {
   earlyNodes_.reset();
   if (mounted_) rebuild();
   bool sessionsStored = false;
+  QString madeActive;  // the token this check made active, once it has
   try {
     const Json sessions = co_await readSessions();
     sessionsStored = !sessions.empty();
@@ -186,18 +187,21 @@ QCoro::Task<> MeshHomePageState::initializeAccount(bool accountStarts) {
       if (kept != stored.end() && kept->is_string()) chosen->second = text(*kept);
       sessionToken_ = chosen->second;
       account_ = chosen->first;
+      madeActive = chosen->second;
       if (chosen->second != askedWith) asked = accountApi().preferences(chosen->second);
       const SyncedPreferences preferences = co_await std::move(*asked);
       // At start the field holds the default; after a sign-out it holds the account's that left.
-      applySyncedPreferences(preferences, /*replacesAnother=*/true);
+      if (!supplanted(madeActive)) applySyncedPreferences(preferences, /*replacesAnother=*/true);
     }
   } catch (...) {
     if (check != accountChecks_) co_return;
     const std::exception_ptr error = std::current_exception();
     earlyNodes_.reset();
-    account_.reset();
-    accountError_ = humanError(error);
-    if (sessionsStored && !refusesSession(error)) enterOffline();
+    if (!supplanted(madeActive)) {
+      account_.reset();
+      accountError_ = humanError(error);
+      if (sessionsStored && !refusesSession(error)) enterOffline();
+    }
   }
   checkingAccounts_ = false;
   if (mounted_) {

@@ -237,6 +237,47 @@ class AccountSignInTest : public QObject {
     QCOMPARE(fx.storedSessions(), before);
   }
 
+  // A retry that made its account active shows the tabs while that account's preferences are
+  // still on their way; when the user switches to another account meanwhile, the late answer
+  // (or its failure) is not applied to the account now active.
+  void lateAnswerOfARetryAfterASwitch_data() {
+    QTest::addColumn<QByteArray>("slowPreferences");
+    QTest::newRow("preferences come late")
+        << QByteArray(R"({"path":"/api/v1/account/preferences","method":"GET","count":1,"delay_ms":1500})");
+    QTest::newRow("preferences fail late")
+        << QByteArray(R"({"path":"/api/v1/account/preferences","method":"GET","count":1,"delay_ms":1500,"status":503})");
+  }
+  void lateAnswerOfARetryAfterASwitch() {
+    QFETCH(QByteArray, slowPreferences);
+    Fixture fx;
+    const auto bundles = fx.storedAccounts({kAna, kBo});
+    await(fx.service.client().savePreferences(bundles[0].token, {QStringLiteral("ca"), {}, QStringLiteral("ana"), true}));
+    await(fx.service.client().savePreferences(bundles[1].token, {QStringLiteral("es"), {}, QStringLiteral("bo-admin"), false}));
+    fx.storeEmail(kAna);
+    fx.service.stop();
+    await(fx.controller.initializeAccount());
+    QVERIFY(fx.controller.offline());
+
+    fx.service.restart();
+    fx.service.addFault(slowPreferences);
+    fx.controller.gateRetry();
+    QVERIFY(QTest::qWaitFor([&] { return fx.controller.account().has_value(); }, 30000));
+    QVERIFY(fx.controller.checkingAccounts());
+    QCOMPARE(fx.controller.account()->email, kAna);
+    await(fx.controller.switchAccount(bundles[1].account));
+    QCOMPARE(fx.controller.account()->email, kBo);
+
+    QVERIFY(QTest::qWaitFor([&] { return !fx.controller.checkingAccounts(); }, 30000));
+    QVERIFY(fx.controller.account());
+    QCOMPARE(fx.controller.account()->email, kBo);
+    QCOMPARE(fx.controller.sessionToken(), bundles[1].token);
+    QCOMPARE(fx.controller.sshUserController()->text(), QStringLiteral("bo-admin"));
+    QVERIFY(!fx.controller.autoConnect());
+    QCOMPARE(L::lang(), AppLang::es);
+    QVERIFY(!fx.controller.offline());
+    QCOMPARE(fx.controller.homeScreen(), MeshHomePageState::Tabs);
+  }
+
   // Only a check that could not be done with sessions stored gives the offline state: not one
   // that found nothing stored or could not read the store, nor one the service refused.
   void offlineStateNeedsStoredSessionsTheServiceDidNotRefuse_data() {
