@@ -175,6 +175,7 @@ QCoro::Task<> MeshHomePageState::initializeAccount(bool accountStarts) {
       std::function<void(Json&)> apply = [&outcome](Json& now) { detail::applyCheck(now, outcome); };
       stored = co_await updateSessions(std::move(apply));
     }
+    if (check != accountChecks_) co_return;  // left behind while it stored the outcome
     accounts_ = std::move(accounts);
     leaveOffline();
 

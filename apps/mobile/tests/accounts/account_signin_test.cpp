@@ -1,8 +1,11 @@
 // The start-up check of the stored sessions and sign-in by one-time code, against the local
 // account service, with the sessions in an in-memory secure store (failing on demand).
+#include <QDir>
+#include <QLockFile>
 #include <QSignalSpy>
 #include <QTest>
 
+#include "accounts/preferences_store.h"
 #include "core/errors.h"
 #include "devices/node_list_reader.h"
 #include "vpn/consent.h"
@@ -349,6 +352,35 @@ class AccountSignInTest : public QObject {
     QCOMPARE(fx.storedSessions(),
              sessionsText({{bundles[0].account.id, bundles[0].token},
                            {fx.controller.account()->id, fx.controller.sessionToken()}}));
+  }
+
+  // The user leaves for the sign-in form while the retry is storing what it found (it waits
+  // for the sessions lock, which another window holds): the check changes nothing when it ends.
+  void checkLeftBehindWhileStoringChangesNothing() {
+    Fixture fx;
+    fx.storedAccounts({kAna});
+    fx.service.stop();
+    await(fx.controller.initializeAccount());
+    QVERIFY(fx.controller.offline());
+    fx.service.restart();
+    QLockFile otherWindow(QDir(PreferencesStore::directory()).filePath(QStringLiteral("tarnel.sessions.lock")));
+    QVERIFY(otherWindow.tryLock(0));
+
+    fx.controller.gateRetry();
+    // The check has confirmed the session and asked for the preferences; it now waits to store.
+    QVERIFY(QTest::qWaitFor(
+        [&] { return fx.service.requests(QStringLiteral("GET /api/v1/account/preferences")) == 1; },
+        30000));
+    fx.controller.gateSignInAnother();
+    const auto reads = [&] { return std::count(fx.memory.calls.begin(), fx.memory.calls.end(), "read"); };
+    const auto readsBefore = reads();
+    otherWindow.unlock();
+    QVERIFY(QTest::qWaitFor([&] { return reads() > readsBefore; }, 30000));  // it stored
+
+    QVERIFY(!QTest::qWaitFor([&] { return fx.controller.account().has_value(); }, 1000));
+    QVERIFY(fx.controller.emailMode());
+    QCOMPARE(fx.controller.homeScreen(), MeshHomePageState::AccountGate);
+    QCOMPARE(fx.controller.sessionToken(), QString());
   }
 
   void oldSingleTokenIsRewrittenByAccountId() {
