@@ -193,9 +193,7 @@ void MeshHomePageState::detach() {
   mounted_ = false;
   // A preference change still waiting for its save is sent now, before the fields it reads
   // are released, rather than dropped; the save reports nothing once the screen is gone.
-  const bool savePending = prefsSaveTimer_ && prefsSaveTimer_->isActive();
-  prefsSaveTimer_.reset();
-  if (savePending) saveSyncedPreferences();
+  sendPendingSave();
   for (TextField* field : {controlServerController_, tlsPinController_, authKeyController_,
                            deviceNameController_, sshUserController_, emailController_,
                            otpController_, displayNameController_}) {

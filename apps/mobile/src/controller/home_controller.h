@@ -597,6 +597,13 @@ class MeshHomePageState : public QObject {
   // The SSH user field set to the account's synced user, or the default one when it has none;
   // an applied change, which schedules no save.
   void adoptSshUserOf(const SyncedPreferences& preferences);
+  // A save still waiting for its timer, sent now for the active account with the values of
+  // this moment; called before that account leaves, so that the change is neither lost nor
+  // sent with the token of the account that follows.
+  QCoro::Task<> sendPendingSave();
+  // Whether another account became active after a flow made the one with `token` active (an
+  // empty token: it made none active).
+  bool supplanted(const QString& token) const { return !token.isEmpty() && token != sessionToken_; }
 
   // ---- Devices concern's private members (home_controller_devices.cpp) ----------------------
   DeviceListModel* visibleDeviceModel_ = nullptr;  // made on first use, owned as a child

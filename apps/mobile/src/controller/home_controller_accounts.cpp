@@ -117,6 +117,7 @@ QCoro::Task<> MeshHomePageState::initializeAccount(bool accountStarts) {
   earlyNodes_.reset();
   if (mounted_) rebuild();
   bool sessionsStored = false;
+  QString madeActive;  // the token this check made active, once it has
   try {
     const Json sessions = co_await readSessions();
     sessionsStored = !sessions.empty();
@@ -174,6 +175,7 @@ QCoro::Task<> MeshHomePageState::initializeAccount(bool accountStarts) {
       std::function<void(Json&)> apply = [&outcome](Json& now) { detail::applyCheck(now, outcome); };
       stored = co_await updateSessions(std::move(apply));
     }
+    if (check != accountChecks_) co_return;  // left behind while it stored the outcome
     accounts_ = std::move(accounts);
     leaveOffline();
 
@@ -186,18 +188,21 @@ QCoro::Task<> MeshHomePageState::initializeAccount(bool accountStarts) {
       if (kept != stored.end() && kept->is_string()) chosen->second = text(*kept);
       sessionToken_ = chosen->second;
       account_ = chosen->first;
+      madeActive = chosen->second;
       if (chosen->second != askedWith) asked = accountApi().preferences(chosen->second);
       const SyncedPreferences preferences = co_await std::move(*asked);
       // At start the field holds the default; after a sign-out it holds the account's that left.
-      applySyncedPreferences(preferences, /*replacesAnother=*/true);
+      if (!supplanted(madeActive)) applySyncedPreferences(preferences, /*replacesAnother=*/true);
     }
   } catch (...) {
     if (check != accountChecks_) co_return;
     const std::exception_ptr error = std::current_exception();
     earlyNodes_.reset();
-    account_.reset();
-    accountError_ = humanError(error);
-    if (sessionsStored && !refusesSession(error)) enterOffline();
+    if (!supplanted(madeActive)) {
+      account_.reset();
+      accountError_ = humanError(error);
+      if (sessionsStored && !refusesSession(error)) enterOffline();
+    }
   }
   checkingAccounts_ = false;
   if (mounted_) {
@@ -296,6 +301,9 @@ QCoro::Task<> MeshHomePageState::acceptAccountSession(AccountSessionBundle bundl
   };
   co_await updateSessions(std::move(add));
 
+  sendPendingSave();  // the save takes the leaving account's token and values at once
+  // Another account's device list is not this one's, even until the refresh below has loaded.
+  if (!account_ || account_->id != bundle.account.id) devices_.clear();
   sessionToken_ = bundle.token;
   account_ = bundle.account;
   putAccount(accounts_, bundle.account);
@@ -332,6 +340,7 @@ QCoro::Task<> MeshHomePageState::switchAccount(AccountProfile profile) {
     // leaves the active account as it was.
     const SyncedPreferences preferences = co_await api.preferences(plan.token);
     if (!mounted_) co_return;
+    sendPendingSave();  // the save takes the leaving account's token and values at once
     account_ = plan.account;
     sessionToken_ = plan.token;
     authKeyController_->setText(plan.authKey);
@@ -364,6 +373,7 @@ QCoro::Task<> MeshHomePageState::forgetActiveSession(std::optional<QString> acco
     if (accountId) sessions.erase(accountId->toStdString());
   };
   const Json sessions = co_await updateSessions(std::move(remove), /*deleteWhenEmpty=*/true);
+  devices_.clear();  // the account's that left
   if (sessions.empty()) {
     removeStoredActiveAccountEmail();
     if (mounted_) {
@@ -378,6 +388,7 @@ QCoro::Task<> MeshHomePageState::forgetActiveSession(std::optional<QString> acco
     if (mounted_) {
       accountBusy_ = false;
       rebuild();
+      if (account_) refresh();  // the device list of the account that took its place
     }
   }
 }
@@ -388,6 +399,7 @@ QCoro::Task<> MeshHomePageState::signOutAccount() {
       account_ ? std::optional<QString>(account_->id) : std::nullopt;
   accountBusy_ = true;
   rebuild();
+  co_await sendPendingSave();  // while the token still opens the account
 
   if (!token.isEmpty()) {
     try {
@@ -425,10 +437,12 @@ QCoro::Task<> MeshHomePageState::confirmDeleteAccount() {
 
   const std::optional<QString> accountId =
       account_ ? std::optional<QString>(account_->id) : std::nullopt;
+  const QString token = sessionToken_;
   accountBusy_ = true;
   rebuild();
+  co_await sendPendingSave();  // kept with the account should the service refuse the deletion
   try {
-    co_await accountApi().deleteAccount(sessionToken_);
+    co_await accountApi().deleteAccount(token);
     co_await forgetActiveSession(accountId, false);
   } catch (...) {
     if (mounted_) showToast(humanError(std::current_exception()));
@@ -529,6 +543,12 @@ void MeshHomePageState::adoptSshUserOf(const SyncedPreferences& preferences) {
                                   ? QString::fromLatin1(device_views::kDefaultSshUser)
                                   : preferences.defaultSshUser);
   applyingPreferences_ = applying;
+}
+
+QCoro::Task<> MeshHomePageState::sendPendingSave() {
+  const bool pending = prefsSaveTimer_ && prefsSaveTimer_->isActive();
+  prefsSaveTimer_.reset();
+  if (pending) co_await saveSyncedPreferences();
 }
 
 void MeshHomePageState::scheduleSavePreferences() {

@@ -260,6 +260,58 @@ class AccountLifecycleTest : public QObject {
     QVERIFY(!fx.controller.accountBusy());
   }
 
+  // The device list belongs to the active account: when the active account leaves for another
+  // (signed out or deleted beside a second one, or a second one signed in), the list shown is
+  // the new account's, and never the one that left, even when the new one cannot be loaded.
+  void deviceListLeavesWithItsAccount_data() {
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<bool>("listLoads");
+    QTest::newRow("signed out") << QStringLiteral("signOut") << true;
+    QTest::newRow("deleted") << QStringLiteral("delete") << true;
+    QTest::newRow("signed out, list unavailable") << QStringLiteral("signOut") << false;
+    QTest::newRow("another signed in, list unavailable") << QStringLiteral("signIn") << false;
+  }
+  void deviceListLeavesWithItsAccount() {
+    QFETCH(QString, how);
+    QFETCH(bool, listLoads);
+    Fixture fx;
+    fx.storedAccounts(how == QLatin1String("signIn") ? QStringList{kAna} : QStringList{kAna, kBo});
+    fx.storeEmail(kAna);
+    await(fx.controller.initializeAccount());
+    QCOMPARE(fx.controller.account()->email, kAna);
+    TestPeer::devices(fx.controller) = {MeshDevice::fromJson(Json{{"id", "n1"}, {"name", "ana-laptop"}})};
+    fx.dialogs.answer = DialogAnswer::yes;
+    if (!listLoads) fx.service.addFault(fault("/api/v1/account/nodes", 503, QStringLiteral("nodes down")));
+
+    if (how == QLatin1String("signOut")) {
+      await(fx.controller.signOutAccount());
+    } else if (how == QLatin1String("delete")) {
+      await(fx.controller.confirmDeleteAccount());
+    } else {
+      fx.controller.addAnotherAccount();
+      fx.controller.setEmailMode(true);
+      QCOMPARE(fx.signInAtGate(kBo), QString());
+    }
+    QCOMPARE(fx.controller.account()->email, kBo);
+
+    const auto ids = [](const QList<MeshDevice>& devices) {
+      QStringList list;
+      for (const MeshDevice& device : devices) list << device.id();
+      return list;
+    };
+    if (listLoads) {
+      const QStringList boIds =
+          ids(NodeListReader().read(await(fx.service.client().nodes(fx.controller.sessionToken()))));
+      QVERIFY(!boIds.isEmpty());
+      QVERIFY(QTest::qWaitFor([&] { return ids(fx.controller.devices()) == boIds; }, 30000));
+    } else {
+      QVERIFY(QTest::qWaitFor([&] { return fx.controller.statusText() == QLatin1String("nodes down"); }, 30000));
+      QCOMPARE(fx.controller.devices().size(), 0);
+    }
+    QVERIFY(QTest::qWaitFor([&] { return !fx.controller.busy(); }, 30000));
+    QVERIFY(!fx.controller.accountBusy());
+  }
+
   void signingOutWorksOffline() {
     Fixture fx;
     fx.storedAccounts({kAna});

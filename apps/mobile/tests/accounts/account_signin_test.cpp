@@ -1,8 +1,11 @@
 // The start-up check of the stored sessions and sign-in by one-time code, against the local
 // account service, with the sessions in an in-memory secure store (failing on demand).
+#include <QDir>
+#include <QLockFile>
 #include <QSignalSpy>
 #include <QTest>
 
+#include "accounts/preferences_store.h"
 #include "core/errors.h"
 #include "devices/node_list_reader.h"
 #include "vpn/consent.h"
@@ -237,6 +240,47 @@ class AccountSignInTest : public QObject {
     QCOMPARE(fx.storedSessions(), before);
   }
 
+  // A retry that made its account active shows the tabs while that account's preferences are
+  // still on their way; when the user switches to another account meanwhile, the late answer
+  // (or its failure) is not applied to the account now active.
+  void lateAnswerOfARetryAfterASwitch_data() {
+    QTest::addColumn<QByteArray>("slowPreferences");
+    QTest::newRow("preferences come late")
+        << QByteArray(R"({"path":"/api/v1/account/preferences","method":"GET","count":1,"delay_ms":1500})");
+    QTest::newRow("preferences fail late")
+        << QByteArray(R"({"path":"/api/v1/account/preferences","method":"GET","count":1,"delay_ms":1500,"status":503})");
+  }
+  void lateAnswerOfARetryAfterASwitch() {
+    QFETCH(QByteArray, slowPreferences);
+    Fixture fx;
+    const auto bundles = fx.storedAccounts({kAna, kBo});
+    await(fx.service.client().savePreferences(bundles[0].token, {QStringLiteral("ca"), {}, QStringLiteral("ana"), true}));
+    await(fx.service.client().savePreferences(bundles[1].token, {QStringLiteral("es"), {}, QStringLiteral("bo-admin"), false}));
+    fx.storeEmail(kAna);
+    fx.service.stop();
+    await(fx.controller.initializeAccount());
+    QVERIFY(fx.controller.offline());
+
+    fx.service.restart();
+    fx.service.addFault(slowPreferences);
+    fx.controller.gateRetry();
+    QVERIFY(QTest::qWaitFor([&] { return fx.controller.account().has_value(); }, 30000));
+    QVERIFY(fx.controller.checkingAccounts());
+    QCOMPARE(fx.controller.account()->email, kAna);
+    await(fx.controller.switchAccount(bundles[1].account));
+    QCOMPARE(fx.controller.account()->email, kBo);
+
+    QVERIFY(QTest::qWaitFor([&] { return !fx.controller.checkingAccounts(); }, 30000));
+    QVERIFY(fx.controller.account());
+    QCOMPARE(fx.controller.account()->email, kBo);
+    QCOMPARE(fx.controller.sessionToken(), bundles[1].token);
+    QCOMPARE(fx.controller.sshUserController()->text(), QStringLiteral("bo-admin"));
+    QVERIFY(!fx.controller.autoConnect());
+    QCOMPARE(L::lang(), AppLang::es);
+    QVERIFY(!fx.controller.offline());
+    QCOMPARE(fx.controller.homeScreen(), MeshHomePageState::Tabs);
+  }
+
   // Only a check that could not be done with sessions stored gives the offline state: not one
   // that found nothing stored or could not read the store, nor one the service refused.
   void offlineStateNeedsStoredSessionsTheServiceDidNotRefuse_data() {
@@ -308,6 +352,35 @@ class AccountSignInTest : public QObject {
     QCOMPARE(fx.storedSessions(),
              sessionsText({{bundles[0].account.id, bundles[0].token},
                            {fx.controller.account()->id, fx.controller.sessionToken()}}));
+  }
+
+  // The user leaves for the sign-in form while the retry is storing what it found (it waits
+  // for the sessions lock, which another window holds): the check changes nothing when it ends.
+  void checkLeftBehindWhileStoringChangesNothing() {
+    Fixture fx;
+    fx.storedAccounts({kAna});
+    fx.service.stop();
+    await(fx.controller.initializeAccount());
+    QVERIFY(fx.controller.offline());
+    fx.service.restart();
+    QLockFile otherWindow(QDir(PreferencesStore::directory()).filePath(QStringLiteral("tarnel.sessions.lock")));
+    QVERIFY(otherWindow.tryLock(0));
+
+    fx.controller.gateRetry();
+    // The check has confirmed the session and asked for the preferences; it now waits to store.
+    QVERIFY(QTest::qWaitFor(
+        [&] { return fx.service.requests(QStringLiteral("GET /api/v1/account/preferences")) == 1; },
+        30000));
+    fx.controller.gateSignInAnother();
+    const auto reads = [&] { return std::count(fx.memory.calls.begin(), fx.memory.calls.end(), "read"); };
+    const auto readsBefore = reads();
+    otherWindow.unlock();
+    QVERIFY(QTest::qWaitFor([&] { return reads() > readsBefore; }, 30000));  // it stored
+
+    QVERIFY(!QTest::qWaitFor([&] { return fx.controller.account().has_value(); }, 1000));
+    QVERIFY(fx.controller.emailMode());
+    QCOMPARE(fx.controller.homeScreen(), MeshHomePageState::AccountGate);
+    QCOMPARE(fx.controller.sessionToken(), QString());
   }
 
   void oldSingleTokenIsRewrittenByAccountId() {

@@ -2,7 +2,7 @@
 // burst of changes with the values of the moment the save runs, never with a device name.
 #include <QTest>
 
-#include "accounts_fixture.h"
+#include "flow_support.h"
 #include "l10n/l10n.h"
 
 namespace tarnel {
@@ -146,6 +146,60 @@ class SyncedPreferencesTest : public QObject {
     fx.controller.detach();
     fx.settle();
     QCOMPARE(fx.saves(), 1);
+  }
+
+  // A change still waiting for its save when the account leaves (another one becomes active,
+  // or it signs out) is saved to the account it was made on, with that account's token; the
+  // account that follows keeps its own preferences.
+  void pendingSaveStaysWithItsAccount_data() {
+    QTest::addColumn<QString>("how");
+    QTest::newRow("switch") << QStringLiteral("switch");
+    QTest::newRow("another added beside") << QStringLiteral("added beside");
+    QTest::newRow("sign-out") << QStringLiteral("sign-out");
+  }
+  void pendingSaveStaysWithItsAccount() {
+    QFETCH(QString, how);
+    using testing::kAna;
+    using testing::kBo;
+    testing::Fixture fx;
+    Timings timings = fx.controller.timings();
+    timings.prefsDebounce = std::chrono::hours(1);  // the timer itself never sends it here
+    fx.controller.setTimings(timings);
+    const AccountSessionBundle ana = fx.service.signIn(kAna);
+    const AccountSessionBundle bo = fx.service.signIn(kBo);
+    const SyncedPreferences boStored{QStringLiteral("en"), {}, QStringLiteral("bo-admin"), false};
+    await(fx.service.client().savePreferences(ana.token, {QStringLiteral("es"), {}, QStringLiteral("ana"), false}));
+    await(fx.service.client().savePreferences(bo.token, boStored));
+    fx.storeSessions(how == QLatin1String("added beside")
+                         ? testing::sessionsText({{ana.account.id, ana.token}})
+                         : testing::sessionsText({{ana.account.id, ana.token}, {bo.account.id, bo.token}}));
+    fx.storeEmail(kAna);
+    await(fx.controller.initializeAccount());
+    QCOMPARE(fx.controller.account()->email, kAna);
+    const int saves = fx.service.requests(kSaves);
+
+    fx.controller.sshUserController()->setText(QStringLiteral("root"));
+    fx.controller.setAutoConnectFromSwitch(true);
+    if (how == QLatin1String("switch")) {
+      await(fx.controller.switchAccount(bo.account));
+    } else if (how == QLatin1String("sign-out")) {
+      await(fx.controller.signOutAccount());
+    } else {
+      fx.controller.addAnotherAccount();
+      fx.controller.setEmailMode(true);
+      QCOMPARE(fx.signInAtGate(kBo), QString());
+    }
+    QCOMPARE(fx.controller.account()->email, kBo);
+    fx.controller.detach();  // sends whatever is still waiting
+
+    QVERIFY(QTest::qWaitFor([&] { return fx.service.requests(kSaves) > saves; }, 30000));
+    QTest::qWait(static_cast<int>(4 * testing::shortTimings().prefsDebounce.count()));
+    QCOMPARE(fx.service.requests(kSaves), saves + 1);
+    const auto savedFor = [&](const QString& email) {
+      return await(fx.service.client().preferences(fx.service.signIn(email).token));
+    };
+    QCOMPARE(savedFor(kAna), (SyncedPreferences{QStringLiteral("es"), {}, QStringLiteral("root"), true}));
+    QCOMPARE(savedFor(kBo), boStored);
   }
 
   void failedSaveAfterTheRemovalShowsNothing() {
