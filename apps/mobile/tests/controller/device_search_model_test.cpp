@@ -7,7 +7,7 @@
 #include "controller/home_controller.h"
 #include "l10n/l10n.h"
 #include "support/generated_network.h"
-#include "test_peer.h"
+#include "support/test_peer.h"
 
 namespace tarnel {
 

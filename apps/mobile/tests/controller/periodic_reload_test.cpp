@@ -7,7 +7,7 @@
 #include "controller/periodic_reload.h"
 #include "l10n/l10n.h"
 #include "support/tls_test_server.h"
-#include "test_peer.h"
+#include "support/test_peer.h"
 
 namespace tarnel {
 

@@ -6,7 +6,7 @@
 #include "controller/home_controller.h"
 #include "l10n/l10n.h"
 #include "support/tls_test_server.h"
-#include "test_peer.h"
+#include "support/test_peer.h"
 
 namespace tarnel {
 

@@ -8,7 +8,7 @@
 #include "gate.h"
 #include "controller/home_controller.h"
 #include "l10n/l10n.h"
-#include "test_peer.h"
+#include "support/test_peer.h"
 
 using namespace std::chrono_literals;
 

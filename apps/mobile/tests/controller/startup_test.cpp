@@ -10,7 +10,7 @@
 #include "l10n/l10n.h"
 #include "tarnel/channels/method_channel.h"
 #include "support/test_messenger.h"
-#include "test_peer.h"
+#include "support/test_peer.h"
 
 using namespace std::chrono_literals;
 

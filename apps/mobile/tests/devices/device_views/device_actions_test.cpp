@@ -9,7 +9,7 @@
 #include <QTest>
 
 #include "account_service_process.h"
-#include "device_peer.h"
+#include "support/test_peer.h"
 #include "devices/node_list_reader.h"
 #include "l10n/l10n.h"
 #include "support/await.h"

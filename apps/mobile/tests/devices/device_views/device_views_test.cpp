@@ -7,7 +7,7 @@
 #include <QTest>
 
 #include "controller/device_list_model.h"
-#include "device_peer.h"
+#include "support/test_peer.h"
 #include "l10n/l10n.h"
 
 using namespace std::chrono;
