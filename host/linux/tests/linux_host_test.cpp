@@ -170,6 +170,9 @@ TEST_F(LinuxHostTest, HandsTheFirstCommandLineLinkOutOnce) {
       {{"tarnel://"}, "success \"tarnel://\"", "[tarnel://]"},
       {{"TARNEL://x"}, "success null", "[TARNEL://x]"},
       {{" tarnel://x"}, "success null", "[ tarnel://x]"},
+      // A byte sequence that is not UTF-8 cannot cross the channel: the argument is empty.
+      {{"tarnel://connect\xff", "tarnel://connect"}, "success \"tarnel://connect\"",
+       "[][tarnel://connect]"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.received);
