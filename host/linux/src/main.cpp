@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "host_plugins.h"
+#include "tarnel/channels/codec.h"
 #include "tarnel/channels/method_channel.h"
 #include "tarnel/engine.h"
 #include "tarnel/host/engine_messenger.h"
@@ -32,7 +33,11 @@ void reportFirstFrame(void*) {
 int main(int argc, char** argv) {
   using namespace tarnel;
 
-  const std::vector<std::string> arguments(argv + 1, argv + argc);
+  // Channel texts must be UTF-8: an argument that is not becomes an empty text in its place,
+  // so it can neither be the link nor keep a later argument from being it.
+  std::vector<std::string> arguments;
+  for (int i = 1; i < argc; ++i)
+    arguments.emplace_back(channels::isValidUtf8(argv[i]) ? argv[i] : "");
   host::VpnChannelState vpnState;
   vpnState.pendingLink = host::PickPendingLink(arguments);
   vpnState.openUrl = host::linux_host::OpenWithDesktop;

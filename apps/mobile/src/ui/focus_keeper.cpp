@@ -17,6 +17,19 @@ bool shown(const QQuickItem* item) {
   return item && item->window();
 }
 
+void collectNamed(QQuickItem* item, const QString& name, QList<QQuickItem*>& found) {
+  if (item->objectName() == name && FocusKeeper::usable(item)) found << item;
+  for (QQuickItem* child : item->childItems()) collectNamed(child, name, found);
+}
+
+// The one usable control named `name` in `area`; nullptr when there is none, or several (the
+// same button in every row of a list), which would leave it to chance.
+QQuickItem* namedControl(QQuickItem* area, const QString& name) {
+  QList<QQuickItem*> found;
+  collectNamed(area, name, found);
+  return found.size() == 1 ? found.front() : nullptr;
+}
+
 }  // namespace
 
 FocusKeeper::FocusKeeper(QObject* parent) : QObject(parent) {
@@ -75,6 +88,7 @@ void FocusKeeper::focusMoved() {
   focused_ = window_ ? window_->activeFocusItem() : nullptr;
   if (usable(focused_) && inside(focused_, content_) && !pageOpen()) {
     lastInContent_ = focused_;
+    lastName_ = focused_->objectName();
     // Controls know how they got focus; other items (a text) count as not by keyboard.
     const QVariant reason = focused_->property("focusReason");
     lastReason_ = reason.isValid() ? static_cast<Qt::FocusReason>(reason.toInt()) : Qt::OtherFocusReason;
@@ -103,6 +117,9 @@ void FocusKeeper::check() {
   // A control disabled only for a while (an action runs) keeps focus until it is usable again
   // or goes away.
   if (focused && focused->activeFocusOnTab() && shown(focused) && inside(focused, area)) return;
+  if (area == content_ && !lastInContent_ && !lastName_.isEmpty()) {
+    lastInContent_ = namedControl(content_, lastName_);
+  }
   if (area == content_ && usable(lastInContent_) && inside(lastInContent_, content_)) {
     lastInContent_->forceActiveFocus(lastReason_);
     return;

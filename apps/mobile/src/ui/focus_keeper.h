@@ -1,7 +1,9 @@
 // Keeps the keyboard focus on a control that the user can see. When the focused control is
 // hidden or removed (a form changes, a screen is replaced, a dialog closes, a list is
 // rebuilt), or a page covers it, focus goes back to the control that last had it in the same
-// area when that is still usable, otherwise to the first usable control of what is shown now.
+// area when that is still usable, or, when that control was built again (the whole screen is
+// rebuilt in a new language), to its new self of the same name; otherwise to the first usable
+// control of what is shown now.
 // A control that is only disabled while an action runs keeps focus. An open dialog (ModalDialogs)
 // leaves the remembered control alone, so closing it returns focus to its opener.
 #pragma once
@@ -54,6 +56,7 @@ class FocusKeeper : public QObject {
   QPointer<QQuickWindow> window_;
   QPointer<QQuickItem> focused_;      // the item whose changes are watched
   QPointer<QQuickItem> lastInContent_;
+  QString lastName_;  // of lastInContent_, to find it again once it is rebuilt
   Qt::FocusReason lastReason_ = Qt::OtherFocusReason;  // keyboard focus comes back with its ring
   QList<QMetaObject::Connection> watches_;
   QTimer pending_;

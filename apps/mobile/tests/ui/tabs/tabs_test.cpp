@@ -225,6 +225,13 @@ class TabsTest : public QObject {
     QVERIFY(english->hasActiveFocus());
     QTest::keyClick(home.window(), Qt::Key_Space);
     QTRY_COMPARE(L::lang(), AppLang::en);
+    // The screen is built again in English; the keyboard is back on the language row, with
+    // its ring, not on the SSH user field at the top (where the next key would type).
+    QTRY_COMPARE(home.item("languageLabel")->property("text").toString(), QStringLiteral("English"));
+    QQuickItem* row = home.item("languageRow");
+    QTRY_VERIFY(row->hasActiveFocus());
+    QVERIFY(row->property("visualFocus").toBool());
+    QCOMPARE(row->property("title").toString(), QStringLiteral("Language"));
   }
 
   void resetIgnoresTapsWhileBusyButDiagnosticsCopy() {
