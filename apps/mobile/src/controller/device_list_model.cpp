@@ -121,29 +121,35 @@ void DeviceListModel::update() {
   meshIP_ = controller_->meshIP();
   QList<MeshDevice> rows = controller_->visibleDevices();
   // The controller hands back the list of the last rebuild while nothing it derives from changed.
-  if (!flagsChanged && rows.isSharedWith(rows_)) return;
-  setRows(std::move(rows), flagsChanged);
+  if (!flagsChanged && rows.isSharedWith(rows_) && controller_->lastSeenNow() == lastSeenAt_) return;
+  setRows(std::move(rows), flagsChanged, controller_->lastSeenNow());
 }
 
-void DeviceListModel::setRows(QList<MeshDevice> rows, bool flagsChanged) {
+void DeviceListModel::setRows(QList<MeshDevice> rows, bool flagsChanged, std::optional<Instant> lastSeenAt) {
   const qsizetype before = rows_.size();
+  const Instant toldBefore = std::exchange(lastSeenAt_, lastSeenAt.value_or(lastSeenAt_));
+  const bool timeMoved = lastSeenAt_ != toldBefore;
+  const auto textMoved = [&](const MeshDevice& now, const MeshDevice& was) {
+    return lastSeenStep(now.lastSeen(), lastSeenAt_) != lastSeenStep(was.lastSeen(), toldBefore);
+  };
   if (!sameIds(rows_, rows)) reorder(rows);
   // The rows are now those of `rows`, in its order: find the spans whose content changed, then
-  // report them with the new content in place. A device only seen again changes its online
-  // dot and last-seen text alone; the rows' other bindings are left as they are.
+  // report them with the new content in place. A device only seen again, or whose last-seen
+  // text ages, changes its online dot and last-seen text alone; the rows' other bindings are
+  // left as they are, and a row where neither shows a difference is not reported.
   struct Span {
     int first, last;
     QList<int> roles;  // empty: every role
   };
   QList<Span> spans;
-  for (qsizetype i = 0; (flagsChanged || !rows_.isSharedWith(rows)) && i < rows.size(); ++i) {
+  for (qsizetype i = 0; (flagsChanged || timeMoved || !rows_.isSharedWith(rows)) && i < rows.size(); ++i) {
     const MeshDevice& now = std::as_const(rows)[i];
     const MeshDevice& was = std::as_const(rows_)[i];  // no copy of either
-    if (!flagsChanged && now == was) continue;
     QList<int> roles;
-    if (!flagsChanged && now.sameButForSighting(was)) {
+    if (!flagsChanged && (now == was || now.sameButForSighting(was))) {
       if (now.online() != was.online()) roles << OnlineRole;
-      if (now.lastSeen() != was.lastSeen()) roles << LastSeenRole;
+      if (textMoved(now, was)) roles << LastSeenRole;
+      if (roles.isEmpty()) continue;
     }
     const int row = static_cast<int>(i);
     // Not QList's ==: Qt 6.4 hands memcmp a null pointer when one of two empty lists has none.
@@ -157,11 +163,6 @@ void DeviceListModel::setRows(QList<MeshDevice> rows, bool flagsChanged) {
   rows_ = std::move(rows);
   for (const Span& span : spans) emit dataChanged(index(span.first), index(span.last), span.roles);
   if (rows_.size() != before) emit countChanged();
-}
-
-void DeviceListModel::renewLastSeen(Instant now) {
-  lastSeenAt_ = now;
-  if (!rows_.isEmpty()) emit dataChanged(index(0), index(count() - 1), {LastSeenRole});
 }
 
 void DeviceListModel::reorder(const QList<MeshDevice>& rows) {

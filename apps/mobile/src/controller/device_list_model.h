@@ -8,6 +8,7 @@
 #include <QAbstractListModel>
 #include <QList>
 #include <QtQml/qqmlregistration.h>
+#include <optional>
 
 #include "devices/mesh_device.h"
 
@@ -51,16 +52,16 @@ class DeviceListModel : public QAbstractListModel {
   Q_INVOKABLE void copySsh(int row);
   Q_INVOKABLE void remove(int row);
 
-  // Re-reads visibleDevices() (run on every rebuild of the controller).
+  // Re-reads visibleDevices() and the controller's lastSeenNow() (run on every rebuild of the
+  // controller).
   void update();
-  // The last-seen texts say how long ago against this time, so that they age as the time goes
-  // by and not only when a device is seen again: renewLastSeen moves it on (each reload does)
-  // and reports the texts of every row as changed.
-  Instant lastSeenAt() const { return lastSeenAt_; }
-  void renewLastSeen(Instant now);
   // Makes the rows `rows`, reporting each inserted, removed and changed row. A row is the same
-  // device when its id is (the n-th of an id with the n-th, for ids seen twice).
-  void setRows(QList<MeshDevice> rows, bool flagsChanged = false);
+  // device when its id is (the n-th of an id with the n-th, for ids seen twice). With
+  // `lastSeenAt`, the last-seen texts are told against that time from now on, and the rows
+  // whose text that changes are reported too, so that the texts age as time goes by and not
+  // only when a device is seen again.
+  void setRows(QList<MeshDevice> rows, bool flagsChanged = false, std::optional<Instant> lastSeenAt = std::nullopt);
+  Instant lastSeenAt() const { return lastSeenAt_; }
 
  signals:
   void countChanged();

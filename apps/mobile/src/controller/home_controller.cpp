@@ -358,6 +358,9 @@ QCoro::Task<> MeshHomePageState::reloadDevices(bool userAsked, std::optional<Ear
   // behind a pointer.
   auto taken = std::make_shared<std::optional<EarlyNodes>>(std::move(early));
   std::function<QCoro::Task<>()> action = [this, taken]() -> QCoro::Task<> {
+    // However the reload goes, the rows' last-seen texts catch up with the clock at the next
+    // rebuild (this action's, or the runner's when it ends).
+    lastSeenNow_ = currentInstant();
     const AccountApiClient api = accountApi();
     const QString token = sessionToken_;
     QCoro::Task<QByteArray> reading = *taken && (*taken)->token == token
@@ -367,7 +370,7 @@ QCoro::Task<> MeshHomePageState::reloadDevices(bool userAsked, std::optional<Ear
     // A list that comes after another account became active (it may outlive the action
     // limit) is not the active account's.
     if (sessionToken_ != token) co_return;
-    QList<MeshDevice> devices = nodeReader_.read(answer);
+    QList<MeshDevice> devices = nodeReader_.read(answer, lastSeenNow_);
     const QString status = vpnConnected_ ? statusText_ : L::t(QStringLiteral("Control conectado"));
     // The same answer again changes nothing on the screen.
     if (devices == devices_ && status == statusText_) co_return;
@@ -376,8 +379,6 @@ QCoro::Task<> MeshHomePageState::reloadDevices(bool userAsked, std::optional<Ear
     rebuild();
   };
   co_await run(std::move(action), /*quiet=*/!userAsked);
-  // However the reload went, the last-seen texts catch up with the clock.
-  if (mounted_ && visibleDeviceModel_ != nullptr) visibleDeviceModel_->renewLastSeen(currentInstant());
 }
 
 void MeshHomePageState::refreshNow() { refresh(/*userAsked=*/true); }

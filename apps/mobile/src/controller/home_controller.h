@@ -394,6 +394,8 @@ class MeshHomePageState : public QObject {
   const QString& vpnDebug() const { return vpnDebug_; }
   const QString& meshIP() const { return meshIP_; }
   const QList<MeshDevice>& devices() const { return devices_; }
+  // What the device rows' last-seen texts are told against: when the list was last asked for.
+  Instant lastSeenNow() const { return lastSeenNow_; }
   int deviceCount() const { return static_cast<int>(devices_.size()); }
   bool autoConnectTried() const { return autoConnectTried_; }
   bool autoConnect() const { return autoConnect_; }
@@ -506,6 +508,7 @@ class MeshHomePageState : public QObject {
   QString vpnDebug_;
   QString meshIP_ = QStringLiteral("-");
   QList<MeshDevice> devices_;
+  Instant lastSeenNow_ = currentInstant();
   bool autoConnectTried_ = false;
   bool autoConnect_ = false;
   bool loading_ = true;

@@ -21,19 +21,28 @@ QLocale interfaceLocale() {
 
 }  // namespace
 
-QString lastSeenText(const std::optional<Instant>& lastSeen, Instant now) {
+LastSeenStep lastSeenStep(const std::optional<Instant>& lastSeen, Instant now) {
   using namespace std::chrono;
-  if (!lastSeen) return L::t(QStringLiteral("nunca"));
+  if (!lastSeen) return {LastSeenStep::never, 0};
   // A time ahead of this machine's clock is as recent as can be.
   const auto ago = duration_cast<minutes>(now - *lastSeen);
-  if (ago < minutes(1)) return L::t(QStringLiteral("hace un momento"));
-  if (ago < hours(1)) return L::f(QStringLiteral("hace {0} min"), {QString::number(ago.count())});
-  if (ago < hours(24)) {
-    return L::f(QStringLiteral("hace {0} h"), {QString::number(duration_cast<hours>(ago).count())});
+  if (ago < minutes(1)) return {LastSeenStep::moment, 0};
+  if (ago < hours(1)) return {LastSeenStep::minutes, ago.count()};
+  if (ago < hours(24)) return {LastSeenStep::hours, duration_cast<hours>(ago).count()};
+  return {LastSeenStep::date, 0};
+}
+
+QString lastSeenText(const std::optional<Instant>& lastSeen, Instant now) {
+  const LastSeenStep step = lastSeenStep(lastSeen, now);
+  switch (step.kind) {
+    case LastSeenStep::never: return L::t(QStringLiteral("nunca"));
+    case LastSeenStep::moment: return L::t(QStringLiteral("hace un momento"));
+    case LastSeenStep::minutes: return L::f(QStringLiteral("hace {0} min"), {QString::number(step.count)});
+    case LastSeenStep::hours: return L::f(QStringLiteral("hace {0} h"), {QString::number(step.count)});
+    case LastSeenStep::date: break;
   }
-  const auto ms = duration_cast<milliseconds>(lastSeen->time_since_epoch()).count();
-  return interfaceLocale().toString(QDateTime::fromMSecsSinceEpoch(ms).toLocalTime(),
-                                    QLocale::ShortFormat);
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(lastSeen->time_since_epoch()).count();
+  return interfaceLocale().toString(QDateTime::fromMSecsSinceEpoch(ms).toLocalTime(), QLocale::ShortFormat);
 }
 
 }  // namespace tarnel

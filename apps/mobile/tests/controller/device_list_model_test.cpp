@@ -122,27 +122,32 @@ class DeviceListModelTest : public QObject {
     QCOMPARE(count.size(), rows(before).size() == rows(after).size() ? 0 : 1);
   }
 
-  // A device seen again changes its online dot and last-seen text alone; any other change
-  // changes every role of its row.
+  // A device seen again changes its online dot and last-seen text alone, and only where they
+  // show a difference; any other change changes every role of its row.
   void aSightingChangesItsOwnRolesAlone_data() {
-    QTest::addColumn<QString>("seen");     // the devices seen again a minute later
+    QTest::addColumn<QString>("seen");     // the devices seen again `later` seconds after
+    QTest::addColumn<int>("later");
     QTest::addColumn<QString>("renamed");  // the devices that also have a new name
     QTest::addColumn<bool>("online");      // whether those seen come online
     QTest::addColumn<QList<QList<int>>>("changes");  // first row, last row, then the roles
     const int online = DeviceListModel::OnlineRole, lastSeen = DeviceListModel::LastSeenRole;
-    QTest::newRow("seen, still offline") << "b" << "" << false << QList<QList<int>>{{1, 1, lastSeen}};
-    QTest::newRow("seen, now online") << "b" << "" << true << QList<QList<int>>{{1, 1, online, lastSeen}};
-    QTest::newRow("two next to each other") << "a b" << "" << false << QList<QList<int>>{{0, 1, lastSeen}};
-    QTest::newRow("seen and renamed") << "b" << "b" << false << QList<QList<int>>{{1, 1}};
-    QTest::newRow("one of two also renamed") << "a b" << "b" << false
+    // Last seen 2 h 30 min before: a minute later it is still "hace 2 h", 40 minutes later "hace 1 h".
+    QTest::newRow("seen, the same text") << "b" << 60 << "" << false << QList<QList<int>>{};
+    QTest::newRow("seen, a new text") << "b" << 2400 << "" << false << QList<QList<int>>{{1, 1, lastSeen}};
+    QTest::newRow("seen, now online") << "b" << 60 << "" << true << QList<QList<int>>{{1, 1, online}};
+    QTest::newRow("two next to each other") << "a b" << 2400 << "" << false << QList<QList<int>>{{0, 1, lastSeen}};
+    QTest::newRow("seen and renamed") << "b" << 60 << "b" << false << QList<QList<int>>{{1, 1}};
+    QTest::newRow("one of two also renamed") << "a b" << 2400 << "b" << false
                                             << QList<QList<int>>{{0, 0, lastSeen}, {1, 1}};
   }
   void aSightingChangesItsOwnRolesAlone() {
     QFETCH(QString, seen);
+    QFETCH(int, later);
     QFETCH(QString, renamed);
     QFETCH(bool, online);
     QFETCH(QList<QList<int>>, changes);
-    const Instant then = currentInstant() - std::chrono::hours(1);
+    const Instant now = currentInstant();
+    const Instant then = now - std::chrono::minutes(150);
     const auto make = [](const QString& id, const QString& name, bool up, Instant at) {
       return MeshDevice(id, name, QStringLiteral("100.64.0.9"), QStringLiteral("-"), true, up, {}, {}, at);
     };
@@ -152,41 +157,44 @@ class DeviceListModelTest : public QObject {
     for (const QString& id : {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}) {
       before << make(id, id, false, then);
       after << (seen.contains(id) ? make(id, renamed.contains(id) ? id.toUpper() : id, online,
-                                         then + std::chrono::minutes(1))
+                                         then + std::chrono::seconds(later))
                                   : before.back());
     }
-    model.setRows(before);
+    model.setRows(before, false, now);
     QList<QList<int>> reported;
     connect(&model, &QAbstractItemModel::dataChanged, this,
             [&](const QModelIndex& first, const QModelIndex& last, const QList<int>& roles) {
               reported << (QList<int>{first.row(), last.row()} + roles);
             });
-    model.setRows(after);
+    model.setRows(after, false, now);
     QCOMPARE(reported, changes);
     QCOMPARE(model.rows(), after);
   }
 
+  // Nothing new from the service: the same sightings, told against later times.
   void lastSeenTextsAgeWithTheClock() {
     const Instant seen = currentInstant();
     MeshHomePageState controller;
     DeviceListModel model(&controller);
     model.setRows({MeshDevice(QStringLiteral("a"), QStringLiteral("a"), QStringLiteral("100.64.0.9"),
                               QStringLiteral("-"), true, true, {}, {}, seen),
-                   device(QStringLiteral("b"), QStringLiteral("b"))});
+                   device(QStringLiteral("b"), QStringLiteral("b"))},
+                  false, seen);
     const auto text = [&](int row) { return model.data(model.index(row), DeviceListModel::LastSeenRole).toString(); };
-    model.renewLastSeen(seen);
     QCOMPARE(text(0), QStringLiteral("Visto por última vez: hace un momento"));
     QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
-    // Nothing new came from the service: the same sighting, told against a later time.
-    model.renewLastSeen(seen + std::chrono::minutes(3));
+    model.setRows(model.rows(), false, seen + std::chrono::minutes(3));
     QCOMPARE(text(0), QStringLiteral("Visto por última vez: hace 3 min"));
     QCOMPARE(text(1), QStringLiteral("Visto por última vez: nunca"));
-    QCOMPARE(changed.size(), 1);
+    QCOMPARE(changed.size(), 1);  // the row whose text changed, alone
     QCOMPARE(changed[0][0].toModelIndex().row(), 0);
-    QCOMPARE(changed[0][1].toModelIndex().row(), 1);
+    QCOMPARE(changed[0][1].toModelIndex().row(), 0);
     QCOMPARE(changed[0][2].value<QList<int>>(), QList<int>{DeviceListModel::LastSeenRole});
-    model.renewLastSeen(seen + std::chrono::hours(2));
+    model.setRows(model.rows(), false, seen + std::chrono::minutes(3) + std::chrono::seconds(20));
+    QCOMPARE(changed.size(), 1);  // still "hace 3 min"
+    model.setRows(model.rows(), false, seen + std::chrono::hours(2));
     QCOMPARE(text(0), QStringLiteral("Visto por última vez: hace 2 h"));
+    QCOMPARE(changed.size(), 2);
   }
 };
 

@@ -59,9 +59,9 @@ class RefreshTest : public QObject {
     QVERIFY(server_->requests().last().startsWith("GET /api/v1/account/nodes "));
   }
 
-  // A reload whose answer is the last one's keeps the list: the same records (not a copy), no
-  // rebuild but the action's own (busy, then not), and only the last-seen texts move on with
-  // the clock.
+  // A reload whose answer is the last one's keeps the list: the same records (not a copy), and
+  // no rebuild but the action's own (busy, then not). The rows' last-seen texts are now told
+  // against the time of this reload (none of these has one to change).
   void theSameAnswerAgainChangesNothing() {
     serve(200, R"({"data":[{"id":"n1","name":"laptop","ip":"100.64.0.2"},{"id":"n2","name":"nas","ip":"100.64.0.3"}]})");
     DeviceListModel* rows = state_->visibleDeviceModel();
@@ -75,9 +75,7 @@ class RefreshTest : public QObject {
     QCoro::waitFor(state_->refresh());
     QVERIFY(state_->devices().isSharedWith(first));
     QCOMPARE(rebuilds.count(), 2);
-    QCOMPARE(inserted.count() + removed.count(), 0);
-    QCOMPARE(changedRows.count(), 1);
-    QCOMPARE(changedRows[0][2].value<QList<int>>(), QList<int>{DeviceListModel::LastSeenRole});
+    QCOMPARE(inserted.count() + removed.count() + changedRows.count(), 0);
     QVERIFY(rows->lastSeenAt() > textsAt);
   }
 

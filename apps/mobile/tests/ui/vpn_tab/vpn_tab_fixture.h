@@ -37,6 +37,7 @@ struct TestPeer {
   static std::optional<AccountProfile>& account(MeshHomePageState& s) { return s.account_; }
   static bool& loading(MeshHomePageState& s) { return s.loading_; }
   static int& tabIndex(MeshHomePageState& s) { return s.tabIndex_; }
+  static Instant& lastSeenNow(MeshHomePageState& s) { return s.lastSeenNow_; }
   // Shown with the tab, not through the start hook: no timers, no native side.
   static void showTab(MeshHomePageState& s) {
     s.mounted_ = true;

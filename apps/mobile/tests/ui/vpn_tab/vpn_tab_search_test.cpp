@@ -225,7 +225,8 @@ class VpnTabSearchTest : public QObject {
 
     // Nothing new from the service five minutes later: the row tells the time gone by, to the
     // eye and to screen readers.
-    state_->visibleDeviceModel()->renewLastSeen(currentInstant() + std::chrono::minutes(5));
+    TestPeer::lastSeenNow(*state_) = currentInstant() + std::chrono::minutes(5);
+    state_->rebuild();
     tab_->settle();
     QQuickItem* first = tab_->inRow(0, "deviceTile");
     QCOMPARE(first->property("lastSeen").toString(), QStringLiteral("Visto por última vez: hace 5 min"));
