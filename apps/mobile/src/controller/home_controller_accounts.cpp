@@ -292,8 +292,9 @@ QCoro::Task<> MeshHomePageState::acceptAccountSession(AccountSessionBundle bundl
       !AccountApiClient::canSendToken(bundle.token))
     throw FormatException(L::t(QStringLiteral("El servidor devolvió una sesión inválida")));
   // The first sign-in keeps the SSH user the field holds; one beside another account does not
-  // inherit that account's.
-  const bool besideAnother = account_.has_value();
+  // inherit that account's, nor one after the last listed account signed out or was deleted
+  // (the field still holds the SSH user of the account that left).
+  const bool replacesAnother = account_.has_value() || !accounts_.isEmpty();
 
   std::function<void(Json&)> add = [id = bundle.account.id.toStdString(),
                                     token = bundle.token.toStdString()](Json& sessions) {
@@ -308,7 +309,7 @@ QCoro::Task<> MeshHomePageState::acceptAccountSession(AccountSessionBundle bundl
   account_ = bundle.account;
   putAccount(accounts_, bundle.account);
   co_await saveActiveAccountToPrefs(bundle.account.email);
-  applySyncedPreferences(bundle.preferences, besideAnother);
+  applySyncedPreferences(bundle.preferences, replacesAnother);
   addingAccount_ = false;
   emailMode_ = false;
   otpSent_ = false;

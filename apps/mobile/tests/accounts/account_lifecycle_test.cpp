@@ -153,12 +153,13 @@ class AccountLifecycleTest : public QObject {
 
   // Ana's synced SSH user is "ana"; whichever way bo's account then becomes active, the field
   // shows bo's own (the default one when bo has none), and nothing is saved back. Only the first
-  // sign-in on the device keeps what the field holds.
+  // sign-in on the device keeps what the field holds; a sign-in after ana, the only account,
+  // signed out is not a first one.
   void sshUserFollowsTheAccountThatBecomesActive_data() {
     QTest::addColumn<QString>("how");
     QTest::addColumn<QString>("boUser");
     QTest::addColumn<QString>("shown");
-    for (const char* how : {"switch", "added beside", "other signed out"}) {
+    for (const char* how : {"switch", "added beside", "other signed out", "after the last signed out"}) {
       QTest::addRow("%s, none synced", how) << how << QString() << QStringLiteral("meshop");
       QTest::addRow("%s, one synced", how) << how << QStringLiteral("bo-admin") << QStringLiteral("bo-admin");
     }
@@ -177,7 +178,8 @@ class AccountLifecycleTest : public QObject {
     if (how == QLatin1String("first sign-in")) {
       fx.controller.sshUserController()->setText(QStringLiteral("deploy"));
     } else {
-      fx.storeSessions(how == QLatin1String("added beside")
+      const bool anaAlone = how == QLatin1String("added beside") || how == QLatin1String("after the last signed out");
+      fx.storeSessions(anaAlone
                            ? sessionsText({{ana.account.id, ana.token}})
                            : sessionsText({{ana.account.id, ana.token}, {bo.account.id, bo.token}}));
       fx.storeEmail(kAna);
@@ -192,6 +194,10 @@ class AccountLifecycleTest : public QObject {
       await(fx.controller.signOutAccount());
     } else {
       if (how == QLatin1String("added beside")) fx.controller.addAnotherAccount();
+      if (how == QLatin1String("after the last signed out")) {
+        await(fx.controller.signOutAccount());
+        QVERIFY(!fx.controller.account());
+      }
       fx.controller.setEmailMode(true);
       QCOMPARE(fx.signInAtGate(kBo), QString());
     }
