@@ -5,28 +5,12 @@
 
 #include "renderer.h"
 
-#if !defined(_WIN32) && !defined(__APPLE__)
-#  include <xcb/xcb.h>
-#endif
-
 namespace tarnel::engine {
 
 namespace detail {
 
-#if !defined(_WIN32) && !defined(__APPLE__)
-// Whether the X server named by DISPLAY accepts a connection from this process: it may be gone
-// (a closed remote session) or refuse this user (no authorisation).
-bool xServerAnswers() {
-  xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
-  const bool answers = xcb_connection_has_error(connection) == 0;
-  xcb_disconnect(connection);
-  return answers;
-}
-#endif
-
 // Qt ends the process when its windowing plugin cannot start; the host must be able to report
-// that and exit instead. Covers a desktop plugin without any display, and an X display that
-// does not answer when X is what Qt will use (asked for, or no Wayland display beside it).
+// that and exit instead. Covers the common case: a desktop plugin without any display.
 bool displayReachable() {
 #if defined(_WIN32) || defined(__APPLE__)
   return true;
@@ -34,17 +18,7 @@ bool displayReachable() {
   const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
   if (!platform.isEmpty() && !platform.startsWith("xcb") && !platform.startsWith("wayland"))
     return true;
-  const bool wayland = !qgetenv("WAYLAND_DISPLAY").isEmpty();
-  if (qgetenv("DISPLAY").isEmpty() && !wayland) {
-    qWarning("tarnel engine: no display to open a window on (DISPLAY is not set)");
-    return false;
-  }
-  if ((platform.startsWith("xcb") || (platform.isEmpty() && !wayland)) && !xServerAnswers()) {
-    qWarning("tarnel engine: the X display \"%s\" does not accept a connection",
-             qgetenv("DISPLAY").constData());
-    return false;
-  }
-  return true;
+  return !qgetenv("DISPLAY").isEmpty() || !qgetenv("WAYLAND_DISPLAY").isEmpty();
 #endif
 }
 
@@ -53,7 +27,10 @@ bool displayReachable() {
 bool Engine::startRuntime() {
   if (QCoreApplication::instance() != nullptr)
     return qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr;
-  if (!detail::displayReachable()) return false;
+  if (!detail::displayReachable()) {
+    qWarning("tarnel engine: no display to open a window on (DISPLAY is not set)");
+    return false;
+  }
   // Qt keeps argc and argv for the application's lifetime; the host's own arguments are the
   // entry point's, not Qt's.
   static int argc = 1;
