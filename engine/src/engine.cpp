@@ -2,10 +2,19 @@
 
 #include <QGuiApplication>
 #include <QtDebug>
+#include <chrono>
 
 #include "renderer.h"
 
 namespace tarnel::engine {
+
+namespace {
+
+// How long the process may stay after its last window closed, for the host's answers to what
+// the application asked of it (storage changes); a store that never answers costs no more.
+constexpr std::chrono::milliseconds kUnansweredLimit{3000};
+
+}  // namespace
 
 namespace detail {
 
@@ -66,6 +75,11 @@ void Engine::frameDrawn() {
   if (callback != nullptr) callback(userData);
 }
 
-int Engine::run() { return QGuiApplication::exec(); }
+int Engine::run() {
+  const int code = QGuiApplication::exec();
+  // The window is gone at once; the process stays a little for the work already asked for.
+  messenger_.finishUnanswered(kUnansweredLimit);
+  return code;
+}
 
 }  // namespace tarnel::engine

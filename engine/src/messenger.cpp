@@ -14,6 +14,13 @@ void Messenger::post(std::function<void()> task) {
 }
 
 void Messenger::send(const std::string& channel, Bytes message, Reply reply) {
+  ++unanswered_;
+  // Counted as answered only after the application's reply has run, so that what it sends
+  // from there is counted before this one is let go.
+  reply = [this, reply = std::move(reply)](std::optional<Bytes> answer) {
+    if (reply) reply(std::move(answer));
+    settled();
+  };
   post([this, channel, message = std::move(message), reply = std::move(reply)]() mutable {
     deliverOrHold([this, channel, message = std::move(message), reply = std::move(reply)]() mutable {
       deliverToHost(channel, std::move(message), std::move(reply));
@@ -41,6 +48,21 @@ void Messenger::releaseHostDeliveries() {
   for (auto& delivery : std::exchange(heldDeliveries_, {})) delivery();
 }
 
+void Messenger::settled() {
+  if (--unanswered_ == 0 && finishing_ != nullptr) finishing_->quit();
+}
+
+void Messenger::finishUnanswered(std::chrono::milliseconds atMost) {
+  // No first frame is coming any more.
+  releaseHostDeliveries();
+  if (unanswered_ == 0) return;
+  QEventLoop loop;
+  finishing_ = &loop;
+  QTimer::singleShot(atMost, &loop, &QEventLoop::quit);
+  loop.exec();
+  finishing_ = nullptr;
+}
+
 void Messenger::deliverToHost(const std::string& channel, Bytes message, Reply reply) {
   const auto found = hostCallbacks_.find(channel);
   if (found == hostCallbacks_.end()) {
@@ -54,7 +76,7 @@ void Messenger::deliverToHost(const std::string& channel, Bytes message, Reply r
   // The reply reaches the application from the event loop, like every other delivery.
   QPointer<QObject> alive(&context_);
   owned->reply = [this, alive, reply = std::move(reply)](std::optional<Bytes> answer) mutable {
-    if (!alive || !reply) return;
+    if (!alive) return;
     post([reply = std::move(reply), answer = std::move(answer)]() mutable {
       reply(std::move(answer));
     });

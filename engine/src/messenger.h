@@ -3,6 +3,7 @@
 // loop, never from inside the call that sent it, so neither side is re-entered.
 #pragma once
 
+#include <QEventLoop>
 #include <QObject>
 #include <chrono>
 #include <functional>
@@ -44,6 +45,12 @@ class Messenger final : public channels::BinaryMessenger {
   void holdHostDeliveries(std::chrono::milliseconds atMost);
   void releaseHostDeliveries();
 
+  // After the last window closed: runs the event loop until every message the application
+  // has sent to the host is answered and the application has taken the answer (and whatever
+  // it sent on taking it), for at most `atMost`. A sign-out's deletion of the stored session
+  // must not be dropped because the user closed the window at once.
+  void finishUnanswered(std::chrono::milliseconds atMost);
+
   TarnelMessenger* handle() { return reinterpret_cast<TarnelMessenger*>(this); }
   static Messenger* from(TarnelMessenger* handle) { return reinterpret_cast<Messenger*>(handle); }
 
@@ -56,11 +63,15 @@ class Messenger final : public channels::BinaryMessenger {
   void post(std::function<void()> task);
   void deliverToHost(const std::string& channel, Bytes message, Reply reply);
   void deliverOrHold(std::function<void()> delivery);
+  void settled();
 
   // Queued tasks run in this object's thread and die with it.
   QObject context_;
   bool held_ = false;
   std::vector<std::function<void()>> heldDeliveries_;
+  // The application's messages sent and not yet answered to it.
+  int unanswered_ = 0;
+  QEventLoop* finishing_ = nullptr;
   std::map<std::string, Handler> applicationHandlers_;
   std::map<std::string, HostCallback> hostCallbacks_;
   // Handles the host has not answered yet; released with the messenger.

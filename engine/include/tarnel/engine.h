@@ -62,7 +62,8 @@ TARNEL_ENGINE_API void tarnel_engine_set_next_frame_callback(TarnelEngine* engin
                                                              void (*callback)(void* user_data),
                                                              void* user_data);
 /* Runs the engine's own event loop until the view's window is closed (hosts without an
- * event loop of their own). Returns the loop's exit code. */
+ * event loop of their own), then for at most a few seconds more, until the host has answered
+ * what the application had sent it (storage changes). Returns the loop's exit code. */
 TARNEL_ENGINE_API int tarnel_engine_run(TarnelEngine* engine);
 
 /* --- view ----------------------------------------------------------------------------- */

@@ -1,12 +1,16 @@
 // A scripted application library for the host tests: it records its entry-point arguments,
-// makes the calls listed in $TARNEL_TEST_SCRIPT on the VPN channel one after the other,
-// writes every reply as a line to $TARNEL_TEST_REPLIES, then the window's title, size and
-// visibility, and closes the window.
+// makes the calls listed in $TARNEL_TEST_SCRIPT one after the other, writes every reply as a
+// line to $TARNEL_TEST_REPLIES, then the window's title, size and visibility, and closes the
+// window.
 //
-// Script lines: METHOD|ARGUMENT, where ARGUMENT is "none" (null), "url:TEXT" ({"url": TEXT}),
-// "url-number" ({"url": 42}) or "text:TEXT" (TEXT itself).
+// Script lines: [&][storage ]METHOD|ARGUMENT. The call goes to the VPN channel, or with
+// "storage " to the secure-storage channel. With a leading "&" the next line follows at once,
+// and the call's reply is not written. ARGUMENT is "none" (null), "url:TEXT" ({"url": TEXT}),
+// "url-number" ({"url": 42}), "text:TEXT" (TEXT itself), "key:KEY" ({"key": KEY}) or
+// "entry:KEY=VALUE" ({"key": KEY, "value": VALUE}).
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QTimer>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
@@ -50,11 +54,17 @@ EncodableValue argument(const std::string& form) {
   if (form.rfind("url:", 0) == 0) return EncodableMap{{"url", form.substr(4)}};
   if (form == "url-number") return EncodableMap{{"url", std::int32_t{42}}};
   if (form.rfind("text:", 0) == 0) return form.substr(5);
+  if (form.rfind("key:", 0) == 0) return EncodableMap{{"key", form.substr(4)}};
+  if (form.rfind("entry:", 0) == 0) {
+    const auto equals = form.find('=');
+    return EncodableMap{{"key", form.substr(6, equals - 6)}, {"value", form.substr(equals + 1)}};
+  }
   return EncodableValue();
 }
 
 struct Script {
   std::unique_ptr<MethodChannel> channel;
+  std::unique_ptr<MethodChannel> storage;
   std::vector<std::string> lines;
   std::size_t next = 0;
   std::ofstream replies;
@@ -68,13 +78,23 @@ struct Script {
       window->close();
       return;
     }
-    const std::string line = lines[next++];
+    std::string line = lines[next++];
+    const bool waits = line.front() != '&';
+    if (!waits) line.erase(0, 1);
+    MethodChannel* target = channel.get();
+    if (line.rfind("storage ", 0) == 0) {
+      target = storage.get();
+      line.erase(0, 8);
+    }
     const auto bar = line.find('|');
-    channel->invokeMethod(line.substr(0, bar), argument(line.substr(bar + 1)),
-                          [this](MethodResponse response) {
-                            replies << render(response) << '\n';
-                            step();
-                          });
+    target->invokeMethod(line.substr(0, bar), argument(line.substr(bar + 1)),
+                         [this, waits](MethodResponse response) {
+                           if (!waits) return;
+                           replies << render(response) << '\n';
+                           step();
+                         });
+    // From the event loop, as a user's next action comes: the window is shown by then.
+    if (!waits) QTimer::singleShot(0, window, [this] { step(); });
   }
 };
 
@@ -94,6 +114,8 @@ extern "C" Q_DECL_EXPORT bool tarnel_application_main(tarnel::ApplicationContext
   script.replies.open(repliesPath);
   script.window = context->window;
   script.channel = std::make_unique<MethodChannel>(*context->messenger, "com.tarnel.mobile/vpn");
+  script.storage =
+      std::make_unique<MethodChannel>(*context->messenger, "com.tarnel.mobile/secure_storage");
 
   std::string arguments;
   for (const QString& a : context->arguments) arguments += "[" + a.toStdString() + "]";

@@ -231,6 +231,41 @@ TEST_F(LinuxHostTest, ReportsAFixedStatusAndServesNothingElse) {
                               "not implemented", status}));
 }
 
+// A session stored by a sign-in, or deleted by a sign-out, just before the user closes the
+// window must be there, or gone, at the next start: on the real keyring of the test's own.
+TEST_F(LinuxHostTest, FinishesTheStorageCallsMadeJustBeforeTheWindowCloses) {
+  const std::string read = "storage read|key:tarnel.test.session";
+  const std::string store = "storage write|entry:tarnel.test.session=";
+  const std::string remove = "storage delete|key:tarnel.test.session";
+  struct Case {
+    std::string before;  // stored by an earlier run that waits for it; empty: nothing stored
+    Lines script;        // the run that closes; calls marked "&" are not waited for
+    std::string stored;  // what the next run reads
+  };
+  const Case cases[] = {
+      // Before the first frame and before the keyring is open.
+      {"", {"&" + store + "signed-in"}, "success \"signed-in\""},
+      {"old", {"&" + store + "new"}, "success \"new\""},
+      {"signed-in", {"&" + remove}, "success null"},
+      {"", {"&" + store + "first", "&" + store + "second"}, "success \"second\""},
+      {"signed-in", {"&" + store + "again", "&" + remove}, "success null"},
+      // Once the window has drawn and the keyring has answered.
+      {"", {read, "&" + store + "signed-in"}, "success \"signed-in\""},
+      {"signed-in", {read, "&" + remove}, "success null"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.before + " then " + c.script.back());
+    const Outcome before = run({}, {c.before.empty() ? remove : store + c.before});
+    ASSERT_EQ(before.replies, (Lines{"success null"})) << before.errors;
+    const Outcome closed = run({}, c.script);
+    EXPECT_EQ(closed.exitCode, 0) << closed.errors;
+    EXPECT_EQ(closed.window, "window Tarnel 1100x760 shown");
+    const Outcome next = run({}, {read});
+    EXPECT_EQ(next.exitCode, 0) << next.errors;
+    EXPECT_EQ(next.replies, (Lines{c.stored}));
+  }
+}
+
 TEST_F(LinuxHostTest, ExitsWithOneWhenTheViewCannotBeMade) {
   // No display for the desktop's windowing plugin.
   Outcome r = run({}, {"status|none"}, "xcb");
