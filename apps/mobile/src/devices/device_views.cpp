@@ -138,7 +138,12 @@ QString effectiveSSHUser(const QString& userFieldText) {
 }
 
 QString sshCommand(const MeshDevice& device, const QString& user) {
-  return QStringLiteral("ssh ") + user + u'@' + sshHost(device);
+  // The parts of a mesh address may have blanks around them and still read as numbers; pasted
+  // into a shell, a blank would end the address and start another word, a line break another
+  // command. The address goes in without them.
+  QString host = sshHost(device);
+  host.removeIf(detail::isBlank);
+  return QStringLiteral("ssh ") + user + u'@' + host;
 }
 
 void Cache::keep(const QList<MeshDevice>& devices, const QString& meshIP) {

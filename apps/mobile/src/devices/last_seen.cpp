@@ -29,7 +29,8 @@ LastSeenStep lastSeenStep(const std::optional<Instant>& lastSeen, Instant now) {
   if (ago < minutes(1)) return {LastSeenStep::moment, 0};
   if (ago < hours(1)) return {LastSeenStep::minutes, ago.count()};
   if (ago < hours(24)) return {LastSeenStep::hours, duration_cast<hours>(ago).count()};
-  return {LastSeenStep::date, 0};
+  // The date and time are the sighting's own: another sighting, another text.
+  return {LastSeenStep::date, floor<minutes>(lastSeen->time_since_epoch()).count()};
 }
 
 QString lastSeenText(const std::optional<Instant>& lastSeen, Instant now) {

@@ -12,7 +12,7 @@ namespace tarnel {
 // How long ago, in the steps the text tells: two times of the same step give the same text.
 struct LastSeenStep {
   enum Kind { never, moment, minutes, hours, date } kind;
-  long long count;  // the minutes or hours; 0 for the others
+  long long count;  // the minutes or hours ago; for a date, the minute it tells; 0 for the others
   bool operator==(const LastSeenStep&) const = default;
 };
 LastSeenStep lastSeenStep(const std::optional<Instant>& lastSeen, Instant now);

@@ -8,16 +8,17 @@
 
 namespace tarnel {
 
+bool detail::isBlank(QChar c) { return c.isSpace() || c.unicode() == 0xFEFF; }
+
 namespace {
 
+using detail::isBlank;
 using Json = nlohmann::ordered_json;
 
 const QString kMissing = QStringLiteral("-");
 const QString kDottedMeshSuffix = QStringLiteral(".mesh.internal");
 
 constexpr std::chrono::microseconds kRecentWindow = std::chrono::seconds(120);
-
-bool isBlank(QChar c) { return c.isSpace() || c.unicode() == 0xFEFF; }
 
 QStringView trimView(QStringView text) {
   qsizetype begin = 0;

@@ -108,6 +108,8 @@ QString lowerCase(const QString& text);
 // Whether lowerCase(text) contains `word`, a lower-case ASCII word; without copying ASCII text.
 bool lowerCaseContains(const QString& text, QLatin1StringView word);
 
+// Unicode white space or the byte-order mark: what trimming strips.
+bool isBlank(QChar c);
 // Both ends stripped of Unicode white space and the byte-order mark.
 QString trimText(const QString& text);
 

@@ -171,6 +171,27 @@ class DeviceListModelTest : public QObject {
     QCOMPARE(model.rows(), after);
   }
 
+  // Past a day the text is the date of the sighting: a device seen again on another day, and
+  // gone again, reports its new date.
+  void aSightingOnAnotherDayReportsTheNewDate() {
+    using namespace std::chrono_literals;
+    const Instant now = currentInstant();
+    const auto seenAt = [](Instant at) {
+      return MeshDevice(QStringLiteral("a"), QStringLiteral("a"), QStringLiteral("100.64.0.9"), QStringLiteral("-"),
+                        true, false, {}, {}, at);
+    };
+    MeshHomePageState controller;
+    DeviceListModel model(&controller);
+    model.setRows({seenAt(now - 72h)}, false, now);
+    QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+    const Instant twoDaysAgo = std::chrono::floor<std::chrono::minutes>(now) - 48h;
+    model.setRows({seenAt(twoDaysAgo)}, false, now);
+    QCOMPARE(changed.size(), 1);
+    QCOMPARE(changed[0][2].value<QList<int>>(), QList<int>{DeviceListModel::LastSeenRole});
+    model.setRows({seenAt(twoDaysAgo + 10s)}, false, now);  // the same minute: the same text
+    QCOMPARE(changed.size(), 1);
+  }
+
   // Nothing new from the service: the same sightings, told against later times.
   void lastSeenTextsAgeWithTheClock() {
     const Instant seen = currentInstant();

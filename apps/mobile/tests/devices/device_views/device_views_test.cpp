@@ -226,6 +226,27 @@ class DeviceViewsTest : public QObject {
     QCOMPARE(s().sshCommand(server), "ssh ana maría@100.64.0.2");
   }
 
+  // The parts of a mesh address may have blanks around them and still read as numbers; pasted
+  // into a shell, a blank or a line break would end the address and start another word or
+  // command. The copied command is one word after the user: the address without them.
+  void aCommandIsOneAddressWhateverBlanksTheServiceSent_data() {
+    QTest::addColumn<QString>("address");
+    QTest::newRow("line break") << "100.64.0\n.5";
+    QTest::newRow("carriage return and tab") << "100.64.0.\r\t5";
+    QTest::newRow("spaces") << "100 . 64 .0. 5";
+    QTest::newRow("line separator") << QString::fromUtf16(u"100.64.0\u2028.5");
+    QTest::newRow("byte-order mark") << QString::fromUtf16(u"100.64.0.\uFEFF5");
+  }
+  void aCommandIsOneAddressWhateverBlanksTheServiceSent() {
+    QFETCH(QString, address);
+    const nlohmann::ordered_json node = {{"ID", "a"}, {"Hostname", "server"}, {"IPAddress", address.toStdString()}};
+    setDevices({MeshDevice::fromJson(node)});
+    const MeshDevice target = s().sshTargetDevice();
+    QVERIFY(s().sshEnabledFor(target));
+    QCoro::waitFor(s().copySSH(target));
+    QCOMPARE(QGuiApplication::clipboard()->text(), "ssh meshop@100.64.0.5");
+  }
+
   void shownNameIsTheGivenOneOrTheHostName() {
     QCOMPARE(s().deviceNameShown(), QSysInfo::machineHostName());
     s().deviceNameController()->setText("  sala  ");

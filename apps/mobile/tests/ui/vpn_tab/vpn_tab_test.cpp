@@ -333,6 +333,29 @@ class VpnTabTest : public QObject {
     QVERIFY(!tab.item("copyHostButton")->isEnabled());
   }
 
+  // Names and messages from the network, and the user's own settings, are shown as they are,
+  // never read as markup: a tag in them stays text on one line, not a line break (nor a picture
+  // fetched from elsewhere). (Short enough for the narrowest pill.)
+  void outsideTextsAreNeverMarkup() {
+    const QString markup = QStringLiteral("x<br>y<br>z");
+    TestPeer::meshIP(*state_) = kThisIp;
+    TestPeer::statusText(*state_) = QStringLiteral("Error 500: ") + markup;
+    TestPeer::devices(*state_) = {device(QStringLiteral("n1"), QStringLiteral("srv ") + markup, QStringLiteral("100.70.1.5"))};
+    state_->deviceNameController()->setText(markup);
+    state_->sshUserController()->setText(markup);
+    state_->controlServerController()->setText(markup);
+    VpnTabWindow tab(*state_, {1400, 1400});
+    for (QQuickItem* item : {tab.item("statusLine"), tab.item("sshCaption"),
+                             test::findItem(tab.item("namePill"), "pillValue"),
+                             test::findItem(tab.item("sshUserPill"), "pillValue"),
+                             test::findItem(tab.item("diagnosticChip2"), "chipValue")}) {
+      QVERIFY(item);
+      QVERIFY2(text(item).contains(markup), qPrintable(text(item)));
+      QVERIFY2(item->property("lineCount").toInt() == 1 && !item->property("truncated").toBool(),
+               qPrintable(text(item)));
+    }
+  }
+
   void relayNotice() {
     TestPeer::relayRestricted(*state_) = true;
     VpnTabWindow tab(*state_);
