@@ -1,6 +1,7 @@
 // Text in one of the app's text styles, scaled by the user's text size. Lines limited with
 // `lineasBase`/`lineasMaximo` grow with the text scale. Screen readers read it as it stands;
-// a text that only repeats its container's name is `Accessible.ignored`.
+// a text that only repeats its container's name is `Accessible.ignored`. Plain text unless
+// set otherwise: names and messages from the network are never read as markup.
 import QtQuick
 import Tarnel.Mobile
 
@@ -30,6 +31,7 @@ Text {
     // An ignored text still reports its name's changes: it has none, so it says nothing.
     Accessible.name: Accessible.ignored ? "" : text
     color: Theme.scheme.onSurface
+    textFormat: Text.PlainText
     font.pixelSize: _style[0] * Theme.escalaDeTexto
     font.weight: _style[1]
     font.letterSpacing: _style[2]

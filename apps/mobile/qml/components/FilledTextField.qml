@@ -50,6 +50,7 @@ FieldInput {
         Text {
             id: labelText
             objectName: "label"
+            textFormat: Text.PlainText
             text: root.label
             x: root.leftPadding
             width: parent.width - root.leftPadding - root.rightPadding

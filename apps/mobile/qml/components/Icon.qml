@@ -7,6 +7,7 @@ Text {
     property real size: 24
 
     text: Icons.glyph(name)
+    textFormat: Text.PlainText
     font.family: Icons.family(name)
     font.pixelSize: size
     color: Theme.scheme.onSurface

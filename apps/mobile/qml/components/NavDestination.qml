@@ -59,6 +59,7 @@ Pressable {
         Text {
             id: label
             objectName: "navLabel"
+            textFormat: Text.PlainText
             Layout.alignment: Qt.AlignHCenter
             Layout.maximumWidth: root.availableWidth
             text: root.text

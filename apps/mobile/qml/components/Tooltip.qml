@@ -84,6 +84,7 @@ Item {
 
             Text {
                 id: label
+                textFormat: Text.PlainText
                 x: 6
                 y: 6
                 width: parent.width - 12

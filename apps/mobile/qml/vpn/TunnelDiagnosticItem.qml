@@ -47,7 +47,6 @@ Rectangle {
         AppText {
             objectName: "chipValue"
             text: root.value
-            textFormat: Text.PlainText  // the control host is the user's text, shown as it is
             textStyle: AppText.BodySmall
             font.weight: Font.Bold
             lineasBase: 1

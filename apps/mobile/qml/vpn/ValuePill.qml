@@ -74,8 +74,6 @@ Rectangle {
             AppText {
                 objectName: "pillValue"
                 text: root.value
-                // Addresses, names and users as they are, never read as markup.
-                textFormat: Text.PlainText
                 font.family: Theme.familiaMonoespaciada
                 font.weight: Font.Bold
                 font.letterSpacing: 0

@@ -136,8 +136,6 @@ FocusScope {
                             id: statusLine
                             objectName: "statusLine"
                             text: root.homeState.statusText
-                            // Messages from the service or the native side, shown as they are.
-                            textFormat: Text.PlainText
                             color: Theme.tono.muted
                             lineasBase: 2
                             lineasMaximo: 4
@@ -279,8 +277,6 @@ FocusScope {
                 AppText {
                     objectName: "sshCaption"
                     text: root.target.caption
-                    // The device's name comes from the network: never read as markup.
-                    textFormat: Text.PlainText
                     textStyle: AppText.BodySmall
                     color: Theme.tono.muted
                     lineasBase: 1

@@ -354,6 +354,12 @@ class VpnTabTest : public QObject {
       QVERIFY2(item->property("lineCount").toInt() == 1 && !item->property("truncated").toBool(),
                qPrintable(text(item)));
     }
+    // A transient message with the service's error text too.
+    state_->toast()->show(QStringLiteral("Error 500: ") + markup);
+    QQuickItem* toast = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((toast = tab.item("toastText")) != nullptr, 30000);
+    QVERIFY2(text(toast).contains(markup), qPrintable(text(toast)));
+    QCOMPARE(toast->property("lineCount").toInt(), 1);
   }
 
   void relayNotice() {
