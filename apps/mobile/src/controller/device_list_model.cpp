@@ -142,11 +142,13 @@ void DeviceListModel::setRows(QList<MeshDevice> rows, bool flagsChanged, std::op
     QList<int> roles;  // empty: every role
   };
   QList<Span> spans;
-  for (qsizetype i = 0; (flagsChanged || timeMoved || !rows_.isSharedWith(rows)) && i < rows.size(); ++i) {
+  // The same list again (a reload of the same answer) needs no comparison of its records.
+  const bool sameList = rows_.isSharedWith(rows);
+  for (qsizetype i = 0; (flagsChanged || timeMoved || !sameList) && i < rows.size(); ++i) {
     const MeshDevice& now = std::as_const(rows)[i];
     const MeshDevice& was = std::as_const(rows_)[i];  // no copy of either
     QList<int> roles;
-    if (!flagsChanged && (now == was || now.sameButForSighting(was))) {
+    if (!flagsChanged && (sameList || now == was || now.sameButForSighting(was))) {
       if (now.online() != was.online()) roles << OnlineRole;
       if (textMoved(now, was)) roles << LastSeenRole;
       if (roles.isEmpty()) continue;
