@@ -159,7 +159,7 @@ class AccountLifecycleTest : public QObject {
     QTest::addColumn<QString>("how");
     QTest::addColumn<QString>("boUser");
     QTest::addColumn<QString>("shown");
-    for (const char* how : {"switch", "added beside", "other signed out", "after the last signed out"}) {
+    for (const char* how : {"switch", "sign-in", "sign-out", "after the last signed out"}) {
       QTest::addRow("%s, none synced", how) << how << QString() << QStringLiteral("meshop");
       QTest::addRow("%s, one synced", how) << how << QStringLiteral("bo-admin") << QStringLiteral("bo-admin");
     }
@@ -178,7 +178,7 @@ class AccountLifecycleTest : public QObject {
     if (how == QLatin1String("first sign-in")) {
       fx.controller.sshUserController()->setText(QStringLiteral("deploy"));
     } else {
-      const bool anaAlone = how == QLatin1String("added beside") || how == QLatin1String("after the last signed out");
+      const bool anaAlone = how == QLatin1String("sign-in") || how == QLatin1String("after the last signed out");
       fx.storeSessions(anaAlone
                            ? sessionsText({{ana.account.id, ana.token}})
                            : sessionsText({{ana.account.id, ana.token}, {bo.account.id, bo.token}}));
@@ -188,21 +188,17 @@ class AccountLifecycleTest : public QObject {
     }
     const int saves = fx.service.requests(QStringLiteral("PUT /api/v1/account/preferences"));
 
-    if (how == QLatin1String("switch")) {
-      await(fx.controller.switchAccount(bo.account));
-    } else if (how == QLatin1String("other signed out")) {
-      await(fx.controller.signOutAccount());
-    } else {
-      if (how == QLatin1String("added beside")) fx.controller.addAnotherAccount();
+    if (how == QLatin1String("first sign-in") || how == QLatin1String("after the last signed out")) {
       if (how == QLatin1String("after the last signed out")) {
         await(fx.controller.signOutAccount());
         QVERIFY(!fx.controller.account());
       }
       fx.controller.setEmailMode(true);
       QCOMPARE(fx.signInAtGate(kBo), QString());
+      QCOMPARE(fx.controller.account()->email, kBo);
+    } else {
+      QCOMPARE(fx.replaceActive(how, kBo), kBo);
     }
-
-    QCOMPARE(fx.controller.account()->email, kBo);
     QCOMPARE(fx.controller.sshUserController()->text(), shown);
     QTest::qWait(static_cast<int>(4 * fx.controller.timings().prefsDebounce.count()));
     QCOMPARE(fx.service.requests(QStringLiteral("PUT /api/v1/account/preferences")), saves);
@@ -272,16 +268,16 @@ class AccountLifecycleTest : public QObject {
   void deviceListLeavesWithItsAccount_data() {
     QTest::addColumn<QString>("how");
     QTest::addColumn<bool>("listLoads");
-    QTest::newRow("signed out") << QStringLiteral("signOut") << true;
+    QTest::newRow("signed out") << QStringLiteral("sign-out") << true;
     QTest::newRow("deleted") << QStringLiteral("delete") << true;
-    QTest::newRow("signed out, list unavailable") << QStringLiteral("signOut") << false;
-    QTest::newRow("another signed in, list unavailable") << QStringLiteral("signIn") << false;
+    QTest::newRow("signed out, list unavailable") << QStringLiteral("sign-out") << false;
+    QTest::newRow("another signed in, list unavailable") << QStringLiteral("sign-in") << false;
   }
   void deviceListLeavesWithItsAccount() {
     QFETCH(QString, how);
     QFETCH(bool, listLoads);
     Fixture fx;
-    fx.storedAccounts(how == QLatin1String("signIn") ? QStringList{kAna} : QStringList{kAna, kBo});
+    fx.storedAccounts(how == QLatin1String("sign-in") ? QStringList{kAna} : QStringList{kAna, kBo});
     fx.storeEmail(kAna);
     await(fx.controller.initializeAccount());
     QCOMPARE(fx.controller.account()->email, kAna);
@@ -289,16 +285,7 @@ class AccountLifecycleTest : public QObject {
     fx.dialogs.answer = DialogAnswer::yes;
     if (!listLoads) fx.service.addFault(fault("/api/v1/account/nodes", 503, QStringLiteral("nodes down")));
 
-    if (how == QLatin1String("signOut")) {
-      await(fx.controller.signOutAccount());
-    } else if (how == QLatin1String("delete")) {
-      await(fx.controller.confirmDeleteAccount());
-    } else {
-      fx.controller.addAnotherAccount();
-      fx.controller.setEmailMode(true);
-      QCOMPARE(fx.signInAtGate(kBo), QString());
-    }
-    QCOMPARE(fx.controller.account()->email, kBo);
+    QCOMPARE(fx.replaceActive(how, kBo), kBo);
 
     const auto ids = [](const QList<MeshDevice>& devices) {
       QStringList list;

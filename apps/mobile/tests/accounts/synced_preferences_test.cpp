@@ -154,7 +154,7 @@ class SyncedPreferencesTest : public QObject {
   void pendingSaveStaysWithItsAccount_data() {
     QTest::addColumn<QString>("how");
     QTest::newRow("switch") << QStringLiteral("switch");
-    QTest::newRow("another added beside") << QStringLiteral("added beside");
+    QTest::newRow("another added beside") << QStringLiteral("sign-in");
     QTest::newRow("sign-out") << QStringLiteral("sign-out");
   }
   void pendingSaveStaysWithItsAccount() {
@@ -170,7 +170,7 @@ class SyncedPreferencesTest : public QObject {
     const SyncedPreferences boStored{QStringLiteral("en"), {}, QStringLiteral("bo-admin"), false};
     await(fx.service.client().savePreferences(ana.token, {QStringLiteral("es"), {}, QStringLiteral("ana"), false}));
     await(fx.service.client().savePreferences(bo.token, boStored));
-    fx.storeSessions(how == QLatin1String("added beside")
+    fx.storeSessions(how == QLatin1String("sign-in")
                          ? testing::sessionsText({{ana.account.id, ana.token}})
                          : testing::sessionsText({{ana.account.id, ana.token}, {bo.account.id, bo.token}}));
     fx.storeEmail(kAna);
@@ -180,16 +180,7 @@ class SyncedPreferencesTest : public QObject {
 
     fx.controller.sshUserController()->setText(QStringLiteral("root"));
     fx.controller.setAutoConnectFromSwitch(true);
-    if (how == QLatin1String("switch")) {
-      await(fx.controller.switchAccount(bo.account));
-    } else if (how == QLatin1String("sign-out")) {
-      await(fx.controller.signOutAccount());
-    } else {
-      fx.controller.addAnotherAccount();
-      fx.controller.setEmailMode(true);
-      QCOMPARE(fx.signInAtGate(kBo), QString());
-    }
-    QCOMPARE(fx.controller.account()->email, kBo);
+    QCOMPARE(fx.replaceActive(how, kBo), kBo);
     fx.controller.detach();  // sends whatever is still waiting
 
     QVERIFY(QTest::qWaitFor([&] { return fx.service.requests(kSaves) > saves; }, 30000));

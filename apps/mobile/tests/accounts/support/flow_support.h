@@ -29,6 +29,30 @@ struct Fixture : AccountsFixture {
     await(controller.verifyOTP());
     return controller.accountError();
   }
+  // Makes the account of `email` active in place of the active one, by `how`: "switch" to it
+  // (a stored account), "sign-out" or "delete" of the active one (`email` is the one stored
+  // next), or "sign-in" of it beside the active one through the gate. The e-mail of the
+  // account active afterwards, or what went wrong.
+  QString replaceActive(const QString& how, const QString& email) {
+    if (how == QLatin1String("switch")) {
+      const QList<AccountProfile>& accounts = controller.accounts();
+      const auto to = std::find_if(accounts.begin(), accounts.end(),
+                                   [&](const AccountProfile& profile) { return profile.email == email; });
+      if (to == accounts.end()) return QStringLiteral("no stored account ") + email;
+      await(controller.switchAccount(*to));
+    } else if (how == QLatin1String("sign-out")) {
+      await(controller.signOutAccount());
+    } else if (how == QLatin1String("delete")) {
+      await(controller.confirmDeleteAccount());
+    } else if (how == QLatin1String("sign-in")) {
+      controller.addAnotherAccount();
+      controller.setEmailMode(true);
+      if (const QString error = signInAtGate(email); !error.isEmpty()) return error;
+    } else {
+      return QStringLiteral("no way named ") + how;
+    }
+    return controller.account() ? controller.account()->email : QStringLiteral("no active account");
+  }
 };
 
 // A fault rule of the service: answer `status` with {"error": error} (or `body`) on a path.
